@@ -1,0 +1,22 @@
+#include "RoleDialogFactory.h"
+
+std::unique_ptr<QDialog> CreateRoleDialog(ScannerRole role)
+{
+    switch (role) {
+    case ScannerRole::DocumentScanner:
+    case ScannerRole::InvoiceBrowser:
+    case ScannerRole::InvoiceLinker:
+        break;
+    }
+    return nullptr;
+}
+
+std::string RoleName(ScannerRole role)
+{
+    switch (role) {
+    case ScannerRole::InvoiceBrowser: return "Invoice Browser";
+    case ScannerRole::InvoiceLinker: return "Invoice Linker";
+    case ScannerRole::DocumentScanner: break;
+    }
+    return "Document Scanner";
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Icon resources by their original numbers.
+inline constexpr const char* kIconApplication = ":/icons/icon-128.png";

@@ -1,0 +1,48 @@
+#include "ExeDir.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+std::optional<std::string>& Override()
+{
+    static std::optional<std::string> dir;
+    return dir;
+}
+
+std::string ReadSelfExe()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (static_cast<size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+}
+
+std::string ExeDirOf(const std::string& exePath)
+{
+    const auto slash = exePath.rfind('/');
+    return slash == std::string::npos ? exePath : exePath.substr(0, slash);
+}
+
+std::string GetExeDir()
+{
+    if (Override())
+        return *Override();
+    return ExeDirOf(ReadSelfExe());
+}
+
+void SetExeDirOverride(const std::string& dir)
+{
+    if (dir.empty())
+        Override().reset();
+    else
+        Override() = dir;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+// File operations with Windows semantics on Linux. Paths are cp1252.
+
+// mkdir of one level (its result ignored), then whether the path exists.
+bool CreateFolder(const std::string& path);
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+// Moves a file; fails when the target exists (Linux rename() would replace it).
+bool MoveNoReplace(const std::string& from, const std::string& to);
+// Copies a file; fails when the target exists.
+bool CopyNoReplace(const std::string& from, const std::string& to);
+
+bool DeleteFile(const std::string& path);
+bool RemoveFolder(const std::string& path);

@@ -1,0 +1,127 @@
+#include "DialogTemplate.h"
+
+#include "Cp1252.h"
+#include "DialogUnits.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+
+namespace {
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+
+QWidget* MakeButton(QDialog& dialog, const ControlTemplate& c, bool isDefault)
+{
+    auto* button = new QPushButton(Cp1252ToQString(c.text), &dialog);
+    button->setAutoDefault(false);
+    button->setDefault(isDefault);
+    if (c.id == kIdOk)
+        QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::accept);
+    else if (c.id == kIdCancel)
+        QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return button;
+}
+
+QWidget* MakeLabel(QDialog& dialog, const ControlTemplate& c, Qt::Alignment align)
+{
+    QString text = Cp1252ToQString(c.text);
+    if (!(c.style & kNoPrefix))
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    auto* label = new QLabel(text, &dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(align | Qt::AlignTop);
+    label->setWordWrap(true);
+    if (c.style & kSunken)
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return label;
+}
+
+QWidget* MakeIcon(QDialog& dialog, const ControlTemplate& c, const QRect& rect)
+{
+    auto* label = new QLabel(&dialog);
+    const QIcon icon(QString::fromLatin1(c.text));
+    // An icon control shows the icon at its own size, 32 x 32.
+    label->setPixmap(icon.pixmap(32, 32));
+    label->resize(std::max(rect.width(), 32), std::max(rect.height(), 32));
+    return label;
+}
+
+QWidget* MakeListView(QDialog& dialog, const ControlTemplate& c)
+{
+    auto* tree = new QTreeWidget(&dialog);
+    tree->setRootIsDecorated(false);
+    tree->setHeaderHidden(c.style & kNoColumnHeader);
+    return tree;
+}
+
+QWidget* MakeEdit(QDialog& dialog, const ControlTemplate& c)
+{
+    auto* edit = new QLineEdit(Cp1252ToQString(c.text), &dialog);
+    edit->setReadOnly(c.style & kReadOnly);
+    if (c.style & kNumber)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    return edit;
+}
+
+QWidget* MakeControl(QDialog& dialog, const ControlTemplate& c, const QRect& rect)
+{
+    switch (c.kind) {
+    case ControlKind::Icon: return MakeIcon(dialog, c, rect);
+    case ControlKind::Text: return MakeLabel(dialog, c, Qt::AlignLeft);
+    case ControlKind::CenterText: return MakeLabel(dialog, c, Qt::AlignHCenter);
+    case ControlKind::Frame: {
+        auto* frame = new QFrame(&dialog);
+        frame->setFrameStyle((c.style & kSunken ? QFrame::Panel | QFrame::Sunken : QFrame::Box | QFrame::Plain));
+        return frame;
+    }
+    case ControlKind::GroupBox: return new QGroupBox(Cp1252ToQString(c.text), &dialog);
+    case ControlKind::PushButton: return MakeButton(dialog, c, false);
+    case ControlKind::DefPushButton: return MakeButton(dialog, c, true);
+    case ControlKind::CheckBox: return new QCheckBox(Cp1252ToQString(c.text), &dialog);
+    case ControlKind::RadioButton: return new QRadioButton(Cp1252ToQString(c.text), &dialog);
+    case ControlKind::Edit: return MakeEdit(dialog, c);
+    case ControlKind::ComboBox: return new QComboBox(&dialog);
+    case ControlKind::ListBox: return new QListWidget(&dialog);
+    case ControlKind::ListView: return MakeListView(dialog, c);
+    }
+    return nullptr;
+}
+}
+
+ControlMap BuildDialog(QDialog& dialog, const DialogTemplate& tmpl)
+{
+    const QFont font = DialogUnits::DialogFont(tmpl.pointSize);
+    dialog.setFont(font);
+    dialog.setWindowTitle(Cp1252ToQString(tmpl.caption));
+    const DialogUnits units(font);
+    dialog.resize(units.ToPixelsX(tmpl.width), units.ToPixelsY(tmpl.height));
+
+    ControlMap controls;
+    for (const ControlTemplate& c : tmpl.controls) {
+        const QRect rect = units.ToPixels(c.x, c.y, c.width, c.height);
+        QWidget* widget = MakeControl(dialog, c, rect);
+        if (c.kind != ControlKind::Icon)
+            widget->setGeometry(rect);
+        else
+            widget->move(rect.topLeft());
+        widget->setEnabled(!(c.style & kDisabled));
+        widget->setVisible(!(c.style & kHidden));
+        widget->setFocusPolicy((c.style & kTabStop) ? Qt::StrongFocus : widget->focusPolicy());
+        if (c.id != IDC_STATIC) {
+            widget->setObjectName(QStringLiteral("control%1").arg(c.id));
+            controls[c.id] = widget;
+        }
+    }
+    return controls;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+enum class BoxIcon { Plain, Stop, Exclamation, Information, Question };
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+
+// Results as the Windows message box gives them.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDRETRY = 4;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// A modal message box titled with the executable's name; text is cp1252, shown as plain text.
+// It runs a nested event loop, so timers and sockets keep being served while it is open.
+int ShowBox(const std::string& text, BoxIcon icon = BoxIcon::Exclamation, BoxButtons buttons = BoxButtons::Ok);
+
+// Replaces the box for tests; an empty handler restores the real one.
+using BoxHandler = std::function<int(const std::string& text, BoxIcon icon, BoxButtons buttons)>;
+void SetBoxHandler(BoxHandler handler);

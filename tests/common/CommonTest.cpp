@@ -1,0 +1,52 @@
+#include "ExeDir.h"
+#include "SplitAt.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+struct SplitCase {
+    std::string text;
+    char sep;
+    std::string left;
+    std::string right;
+};
+
+TEST(SplitAt, CutsAtTheFirstSeparatorOnly)
+{
+    const SplitCase cases[] = {
+        {"SET_SUPPLIER:42", ':', "SET_SUPPLIER", "42"},
+        {"LINK_NEXT", ':', "LINK_NEXT", ""},
+        {"A=B=C", '=', "A", "B=C"},
+        {"=x", '=', "", "x"},
+        {"", ':', "", ""},
+        {"x:", ':', "x", ""},
+        {"42,INV 1001", ',', "42", "INV 1001"},
+    };
+    for (const SplitCase& c : cases) {
+        std::string left = "stale", right = "stale";
+        SplitAt(c.text, c.sep, left, right);
+        EXPECT_EQ(left, c.left) << c.text;
+        EXPECT_EQ(right, c.right) << c.text;
+    }
+}
+
+TEST(ExeDir, CutsAtTheLastSlash)
+{
+    EXPECT_EQ(ExeDirOf("/opt/farm/Scanner"), "/opt/farm");
+    EXPECT_EQ(ExeDirOf("/Scanner"), "");
+    EXPECT_EQ(ExeDirOf("Scanner"), "Scanner");
+}
+
+TEST(ExeDir, IsTheRunningProgramsFolderUnlessOverridden)
+{
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string exe = self;
+    EXPECT_EQ(GetExeDir(), exe.substr(0, exe.rfind('/')));
+
+    SetExeDirOverride("/tmp/elsewhere");
+    EXPECT_EQ(GetExeDir(), "/tmp/elsewhere");
+    SetExeDirOverride({});
+    EXPECT_EQ(GetExeDir(), exe.substr(0, exe.rfind('/')));
+}

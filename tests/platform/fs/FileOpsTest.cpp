@@ -1,0 +1,90 @@
+#include "FileOps.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+void Write(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FileOpsTest : public ::testing::Test {
+protected:
+    std::string P(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+    QTemporaryDir m_dir;
+};
+}
+
+TEST_F(FileOpsTest, MoveRenamesWhenTheTargetIsFree)
+{
+    Write(P("page.tif"), "page");
+    ASSERT_TRUE(CreateFolder(P("INV 1001")));
+    EXPECT_TRUE(MoveNoReplace(P("page.tif"), P("INV 1001/page.tif")));
+    EXPECT_FALSE(PathExists(P("page.tif")));
+    EXPECT_EQ(Read(P("INV 1001/page.tif")), "page");
+}
+
+TEST_F(FileOpsTest, MoveAndCopyNeverOverwrite)
+{
+    Write(P("new.tif"), "new page");
+    Write(P("old.tif"), "old page");
+    EXPECT_FALSE(MoveNoReplace(P("new.tif"), P("old.tif")));
+    EXPECT_FALSE(CopyNoReplace(P("new.tif"), P("old.tif")));
+    EXPECT_EQ(Read(P("new.tif")), "new page");
+    EXPECT_EQ(Read(P("old.tif")), "old page");
+}
+
+TEST_F(FileOpsTest, CopyKeepsTheSourceAndFailsOnAMissingOne)
+{
+    Write(P("a.tif"), std::string(200000, 'x'));
+    EXPECT_TRUE(CopyNoReplace(P("a.tif"), P("b.tif")));
+    EXPECT_EQ(Read(P("b.tif")), std::string(200000, 'x'));
+    EXPECT_TRUE(PathExists(P("a.tif")));
+    EXPECT_FALSE(CopyNoReplace(P("missing.tif"), P("c.tif")));
+    EXPECT_FALSE(PathExists(P("c.tif")));
+}
+
+TEST_F(FileOpsTest, MoveAcrossFileSystemsCopiesThenRemoves)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/fileops-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    const std::string target = shm.path().toStdString() + "/page.tif";
+    Write(P("page.tif"), "page");
+    EXPECT_TRUE(MoveNoReplace(P("page.tif"), target));
+    EXPECT_FALSE(PathExists(P("page.tif")));
+    EXPECT_EQ(Read(target), "page");
+
+    Write(P("again.tif"), "again");
+    EXPECT_FALSE(MoveNoReplace(P("again.tif"), target));
+    EXPECT_EQ(Read(target), "page");
+    EXPECT_EQ(Read(P("again.tif")), "again");
+}
+
+TEST_F(FileOpsTest, CreatesOneLevelOnly)
+{
+    EXPECT_TRUE(CreateFolder(P("Scanned Documents")));
+    EXPECT_TRUE(CreateFolder(P("Scanned Documents")));  // already there counts
+    EXPECT_FALSE(CreateFolder(P("missing/child")));
+    EXPECT_TRUE(IsDirectory(P("Scanned Documents")));
+}
+
+TEST_F(FileOpsTest, NamesAreCp1252OnTheWayInAndUtf8OnDisk)
+{
+    ASSERT_TRUE(CreateFolder(P("77-Cr\xe8me")));
+    EXPECT_TRUE(QDir(m_dir.path()).exists(QString::fromUtf8("77-Cr\u00e8me")));
+}

@@ -1,0 +1,22 @@
+#include "BoxRecorder.h"
+
+BoxRecorder::BoxRecorder(int answer) : m_answer(answer)
+{
+    SetBoxHandler([this](const std::string& text, BoxIcon icon, BoxButtons buttons) {
+        m_boxes.push_back({text, icon, buttons});
+        return m_answer;
+    });
+}
+
+BoxRecorder::~BoxRecorder()
+{
+    SetBoxHandler({});
+}
+
+std::vector<std::string> BoxRecorder::Texts() const
+{
+    std::vector<std::string> texts;
+    for (const Box& box : m_boxes)
+        texts.push_back(box.text);
+    return texts;
+}
