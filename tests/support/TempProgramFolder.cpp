@@ -11,7 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
-TempProgramFolder::TempProgramFolder()
+// No '-' in the path: a -K or -N value on a command line ends at the first one.
+TempProgramFolder::TempProgramFolder() : m_dir(QDir::tempPath() + QStringLiteral("/farm_XXXXXX"))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
