@@ -9,8 +9,25 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+// The entry's type as lstat sees it; most file systems tell it without a further call.
+bool IsRealDirectory(const dirent& entry, const std::string& fsFolder)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_DIR;
+    struct stat st {};
+    return lstat((fsFolder + "/" + entry.d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+}
+
 std::vector<FoundFile> FindFiles(const std::string& folder, const std::string& pattern)
 {
+    struct Entry {
+        std::u32string key;
+        FoundFile file;
+    };
+    std::vector<Entry> entries;
+    const WildcardPattern match(pattern);
     std::vector<FoundFile> found;
     const std::string fsFolder = ToFsName(folder);
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(fsFolder.c_str()), closedir);
@@ -21,14 +38,19 @@ std::vector<FoundFile> FindFiles(const std::string& folder, const std::string& p
         if (fsName == "." || fsName == "..")
             continue;
         std::string name = FromFsName(fsName);
-        if (!WildcardMatch(pattern, name))
+        std::u32string key = UpperCodePoints(name);
+        if (!match.Matches(key))
             continue;
-        struct stat st {};
-        const bool isDir = lstat((fsFolder + "/" + fsName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        found.push_back({std::move(name), isDir});
+        const bool isDir = IsRealDirectory(*entry, fsFolder);
+        entries.push_back({std::move(key), {std::move(name), isDir}});
     }
-    std::sort(found.begin(), found.end(),
-              [](const FoundFile& a, const FoundFile& b) { return NtfsNameLess(a.name, b.name); });
+    // NTFS order: upper-cased code points, then bytes.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.file.name < b.file.name;
+    });
+    found.reserve(entries.size());
+    for (Entry& e : entries)
+        found.push_back(std::move(e.file));
     return found;
 }
 

@@ -4,19 +4,8 @@
 
 #include <QChar>
 
-#include <vector>
-
 namespace {
-std::vector<char32_t> UpperCodePoints(std::string_view text)
-{
-    std::vector<char32_t> out;
-    out.reserve(text.size());
-    for (char c : text)
-        out.push_back(QChar::toUpper(Cp1252ToCodePoint(static_cast<unsigned char>(c))));
-    return out;
-}
-
-bool GlobMatch(const std::vector<char32_t>& p, const std::vector<char32_t>& n)
+bool GlobMatch(const std::u32string& p, const std::u32string& n)
 {
     size_t pi = 0, ni = 0, starP = std::string_view::npos, starN = 0;
     while (ni < n.size()) {
@@ -39,15 +28,33 @@ bool GlobMatch(const std::vector<char32_t>& p, const std::vector<char32_t>& n)
 }
 }
 
+std::u32string UpperCodePoints(std::string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (char c : text)
+        out.push_back(QChar::toUpper(Cp1252ToCodePoint(static_cast<unsigned char>(c))));
+    return out;
+}
+
+WildcardPattern::WildcardPattern(std::string_view pattern)
+    : m_pattern(UpperCodePoints(pattern)),
+      m_hasDotStar(pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
+{
+    if (m_hasDotStar)
+        m_withoutDotStar = m_pattern.substr(0, m_pattern.size() - 2);
+}
+
+bool WildcardPattern::Matches(const std::u32string& upperName) const
+{
+    if (GlobMatch(m_pattern, upperName))
+        return true;
+    return m_hasDotStar && upperName.find(U'.') == std::u32string::npos && GlobMatch(m_withoutDotStar, upperName);
+}
+
 bool WildcardMatch(std::string_view pattern, std::string_view name)
 {
-    const auto n = UpperCodePoints(name);
-    if (GlobMatch(UpperCodePoints(pattern), n))
-        return true;
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*"
-        && name.find('.') == std::string_view::npos)
-        return GlobMatch(UpperCodePoints(pattern.substr(0, pattern.size() - 2)), n);
-    return false;
+    return WildcardPattern(pattern).Matches(UpperCodePoints(name));
 }
 
 bool NtfsNameLess(std::string_view a, std::string_view b)
