@@ -1,0 +1,257 @@
+#include "CAsyncSocket.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+thread_local int t_lastError = 0;
+
+// A full process or system file table, or no kernel memory: the waiting connection stays queued,
+// so accepting again at once would fail again at once.
+constexpr int kAcceptPauseMs = 100;
+
+bool Fail(int error)
+{
+    t_lastError = error;
+    return false;
+}
+
+int FailedCount(int error)
+{
+    t_lastError = error;
+    return CAsyncSocket::SOCKET_ERROR;
+}
+
+bool IsResourceShortage(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+bool MakeAddress(const std::string& address, unsigned port, sockaddr_in& out)
+{
+    out = {};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(static_cast<uint16_t>(port));
+    if (address.empty()) {
+        out.sin_addr.s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    return inet_pton(AF_INET, address.c_str(), &out.sin_addr) == 1;
+}
+}
+
+CAsyncSocket::CAsyncSocket() = default;
+
+CAsyncSocket::~CAsyncSocket()
+{
+    Close();
+}
+
+int CAsyncSocket::GetLastError()
+{
+    return t_lastError;
+}
+
+bool CAsyncSocket::IsWouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+bool CAsyncSocket::Create(unsigned port, const std::string& address)
+{
+    if (m_fd >= 0)
+        return Fail(EISCONN);
+    sockaddr_in local;
+    if (!MakeAddress(address, port, local))
+        return Fail(EADDRNOTAVAIL);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Fail(errno);
+    const int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+        || bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(error);
+    }
+    Attach(fd);
+    return true;
+}
+
+bool CAsyncSocket::Listen(int backlog)
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    if (listen(m_fd, backlog) != 0)
+        return Fail(errno);
+    m_bListening = true;
+    WatchReads();
+    return true;
+}
+
+bool CAsyncSocket::Accept(CAsyncSocket& connected)
+{
+    if (m_fd < 0 || !m_bListening)
+        return Fail(EINVAL);
+    if (connected.m_fd >= 0)
+        return Fail(EISCONN);
+    const int fd = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int error = errno;
+    if (fd < 0 && IsResourceShortage(error))
+        RearmAcceptsAfterPause();
+    else
+        RearmReads();
+    if (fd < 0)
+        return Fail(error);
+    connected.Attach(fd);
+    connected.WatchReads();
+    return true;
+}
+
+int CAsyncSocket::Send(const void* data, int length, int flags)
+{
+    if (m_fd < 0)
+        return FailedCount(EBADF);
+    ssize_t sent;
+    do
+        sent = send(m_fd, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+        return FailedCount(errno);
+    return static_cast<int>(sent);
+}
+
+int CAsyncSocket::Receive(void* buffer, int length, int flags)
+{
+    if (m_fd < 0)
+        return FailedCount(EBADF);
+    ssize_t received;
+    do
+        received = recv(m_fd, buffer, static_cast<size_t>(length), flags);
+    while (received < 0 && errno == EINTR);
+    const int error = errno;
+    if (received > 0 || (received < 0 && IsWouldBlock(error))) {
+        RearmReads();
+    } else {
+        // A socket at end of file or in error stays readable for ever: listening on would spin.
+        StopReads();
+        PostClose(received == 0 ? 0 : error);
+    }
+    if (received < 0)
+        return FailedCount(error);
+    return static_cast<int>(received);
+}
+
+void CAsyncSocket::Close()
+{
+    StopReads();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_bListening = false;
+}
+
+bool CAsyncSocket::SetSockOpt(int option, const void* value, int length, int level)
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    if (setsockopt(m_fd, level, option, value, static_cast<socklen_t>(length)) != 0)
+        return Fail(errno);
+    return true;
+}
+
+bool CAsyncSocket::GetSockName(std::string& address, unsigned& port) const
+{
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (m_fd < 0)
+        return Fail(EBADF);
+    if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        return Fail(errno);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
+    address = text;
+    port = ntohs(local.sin_port);
+    return true;
+}
+
+void CAsyncSocket::OnAccept(int)
+{
+}
+
+void CAsyncSocket::OnReceive(int)
+{
+}
+
+void CAsyncSocket::OnClose(int)
+{
+}
+
+void CAsyncSocket::Attach(int fd)
+{
+    m_fd = fd;
+    ++m_nHandleSerial;
+    m_bClosePosted = false;
+}
+
+void CAsyncSocket::WatchReads()
+{
+    if (m_pReadNotifier)
+        return;
+    m_pReadNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
+    connect(m_pReadNotifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+}
+
+void CAsyncSocket::RearmReads()
+{
+    if (m_pReadNotifier)
+        m_pReadNotifier->setEnabled(true);
+}
+
+void CAsyncSocket::RearmAcceptsAfterPause()
+{
+    const unsigned serial = m_nHandleSerial;
+    QTimer::singleShot(kAcceptPauseMs, this, [this, serial] {
+        if (serial == m_nHandleSerial)
+            RearmReads();
+    });
+}
+
+void CAsyncSocket::StopReads()
+{
+    if (!m_pReadNotifier)
+        return;
+    // The notifier may be the one whose notification is running now: it goes once that has returned.
+    m_pReadNotifier->setEnabled(false);
+    m_pReadNotifier->disconnect(this);
+    m_pReadNotifier->deleteLater();
+    m_pReadNotifier = nullptr;
+}
+
+void CAsyncSocket::OnReadable()
+{
+    m_pReadNotifier->setEnabled(false);
+    if (m_bListening)
+        OnAccept(0);
+    else
+        OnReceive(0);
+    // The notification may have destroyed this object: nothing may follow here.
+}
+
+void CAsyncSocket::PostClose(int errorCode)
+{
+    if (m_bClosePosted)
+        return;
+    m_bClosePosted = true;
+    const unsigned serial = m_nHandleSerial;
+    QTimer::singleShot(0, this, [this, serial, errorCode] {
+        if (serial == m_nHandleSerial && m_fd >= 0)
+            OnClose(errorCode);
+    });
+}

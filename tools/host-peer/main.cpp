@@ -1,0 +1,218 @@
+// host-peer: plays the host program on the host link. Connects, sends NUL-ended messages taken from
+// the command line, a script file or standard input, prints every message it receives with the
+// time, and can wait for an expected message.
+
+#include "HostPeer.h"
+#include "PeerScript.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+constexpr int kExitOk = 0;
+constexpr int kExitExpectFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoConnection = 3;
+constexpr int kStdinSliceMs = 20;
+
+const char* const kUsage =
+    "usage: host-peer [--host ADDRESS] [--port PORT] [--timeout MS] [--linger MS]\n"
+    "                 [--script FILE|-] [STEP...]\n"
+    "Steps, run in order: MESSAGE (sent with its NUL), --expect TEXT, --expect-prefix TEXT,\n"
+    "--sleep MS, --close. A script holds one step a line: MESSAGE, send TEXT, expect TEXT,\n"
+    "expect-prefix TEXT, sleep MS, close, # comment. Without steps or a script, standard input\n"
+    "is read as a script, line by line as it comes.\n"
+    "Defaults: --host 127.0.0.1 --port 8010 --timeout 5000 (connecting and each expect) --linger 200.\n";
+
+struct Options {
+    std::string host = "127.0.0.1";
+    unsigned port = 8010;
+    int timeoutMs = 5000;
+    int lingerMs = 200;
+    std::string scriptPath;
+    std::vector<PeerStep> steps;
+};
+
+std::string Timestamp()
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(millis));
+    return text;
+}
+
+void Print(char direction, const std::string& text)
+{
+    std::cout << Timestamp() << ' ' << direction << ' ' << text << std::endl;
+}
+
+bool ParseNumber(const char* text, long minimum, long maximum, long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && value >= minimum && value <= maximum;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long number = 0;
+        if (arg == "--help" || arg == "-h") {
+            return false;
+        } else if (arg == "--close") {
+            options.steps.push_back({PeerStep::Kind::Close, {}});
+        } else if (arg.rfind("--", 0) != 0) {
+            options.steps.push_back({PeerStep::Kind::Send, arg});
+        } else if (!hasValue) {
+            return false;
+        } else if (arg == "--host") {
+            options.host = argv[++i];
+        } else if (arg == "--port" && ParseNumber(argv[i + 1], 1, 65535, number)) {
+            options.port = static_cast<unsigned>(number), ++i;
+        } else if (arg == "--timeout" && ParseNumber(argv[i + 1], 0, 3600000, number)) {
+            options.timeoutMs = static_cast<int>(number), ++i;
+        } else if (arg == "--linger" && ParseNumber(argv[i + 1], 0, 3600000, number)) {
+            options.lingerMs = static_cast<int>(number), ++i;
+        } else if (arg == "--script") {
+            options.scriptPath = argv[++i];
+        } else if (arg == "--expect") {
+            options.steps.push_back({PeerStep::Kind::Expect, argv[++i]});
+        } else if (arg == "--expect-prefix") {
+            options.steps.push_back({PeerStep::Kind::ExpectPrefix, argv[++i]});
+        } else if (arg == "--sleep" && ParseNumber(argv[i + 1], 0, 3600000, number)) {
+            options.steps.push_back({PeerStep::Kind::Sleep, argv[++i]});
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs one step; an exit code when the session must end.
+std::optional<int> RunStep(HostPeer& peer, const PeerStep& step, int timeoutMs)
+{
+    switch (step.kind) {
+    case PeerStep::Kind::Send:
+        if (!peer.Send(step.text)) {
+            std::cerr << Timestamp() << " ! send failed: " << step.text << std::endl;
+            return kExitNoConnection;
+        }
+        Print('>', step.text);
+        return std::nullopt;
+    case PeerStep::Kind::Sleep:
+        peer.Drain(std::atoi(step.text.c_str()));
+        return std::nullopt;
+    case PeerStep::Kind::Close:
+        peer.Close();
+        Print('-', "closed");
+        return kExitOk;
+    case PeerStep::Kind::Expect:
+    case PeerStep::Kind::ExpectPrefix:
+        break;
+    }
+    const bool prefix = step.kind == PeerStep::Kind::ExpectPrefix;
+    const auto match = [&](const std::string& m) { return prefix ? m.rfind(step.text, 0) == 0 : m == step.text; };
+    if (peer.WaitFor(match, timeoutMs))
+        return std::nullopt;
+    std::cerr << Timestamp() << " ! " << (peer.PeerClosed() ? "connection closed" : "timed out")
+              << " waiting for " << (prefix ? "a message starting with " : "") << step.text << std::endl;
+    return kExitExpectFailed;
+}
+
+std::optional<int> RunSteps(HostPeer& peer, const std::vector<PeerStep>& steps, int timeoutMs)
+{
+    for (const PeerStep& step : steps)
+        if (std::optional<int> code = RunStep(peer, step, timeoutMs))
+            return code;
+    return std::nullopt;
+}
+
+// Standard input as it comes: received messages keep being printed while a line is awaited.
+std::optional<int> RunStandardInput(HostPeer& peer, int timeoutMs)
+{
+    std::string pending;
+    char chunk[4096];
+    for (;;) {
+        peer.Drain(kStdinSliceMs);
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, 0) <= 0)
+            continue;
+        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0)
+            return RunSteps(peer, ParseScript(pending), timeoutMs);
+        pending.append(chunk, static_cast<size_t>(n));
+        const size_t lastNewline = pending.rfind('\n');
+        if (lastNewline == std::string::npos)
+            continue;
+        const std::string complete = pending.substr(0, lastNewline + 1);
+        pending.erase(0, lastNewline + 1);
+        if (std::optional<int> code = RunSteps(peer, ParseScript(complete), timeoutMs))
+            return code;
+    }
+}
+
+bool ReadScriptFile(const std::string& path, std::string& text)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+}
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::cerr << kUsage;
+        return kExitUsage;
+    }
+    std::string script;
+    const bool fromStdin = options.scriptPath == "-" || (options.scriptPath.empty() && options.steps.empty());
+    if (!fromStdin && !options.scriptPath.empty() && !ReadScriptFile(options.scriptPath, script)) {
+        std::cerr << "host-peer: cannot read " << options.scriptPath << "\n";
+        return kExitUsage;
+    }
+
+    HostPeer peer;
+    peer.SetObserver([](const std::string& message) { Print('<', message); });
+    if (!peer.Connect(options.host, options.port, options.timeoutMs)) {
+        std::cerr << Timestamp() << " ! cannot connect to " << options.host << ':' << options.port << std::endl;
+        return kExitNoConnection;
+    }
+    Print('-', "connected to " + options.host + ":" + std::to_string(options.port));
+
+    std::optional<int> code;
+    if (fromStdin)
+        code = RunStandardInput(peer, options.timeoutMs);
+    else {
+        std::vector<PeerStep> steps = ParseScript(script);
+        steps.insert(steps.end(), options.steps.begin(), options.steps.end());
+        code = RunSteps(peer, steps, options.timeoutMs);
+    }
+    if (code)
+        return *code;
+    peer.Drain(options.lingerMs);
+    if (peer.PeerClosed())
+        Print('-', "closed by the other side");
+    return kExitOk;
+}
