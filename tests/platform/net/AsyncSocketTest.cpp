@@ -307,8 +307,9 @@ TEST_F(AsyncSocketTest, ConnectionMayDestroyItselfInsideItsNotification)
     m_accepted.back()->onReceive = [&](ProbeSocket& s) {
         char buffer[16];
         s.Receive(buffer, sizeof buffer);
-        m_accepted.clear();  // deletes s while its notification runs
-        destroyed = true;
+        bool* done = &destroyed;  // this hook dies with s
+        m_accepted.clear();       // deletes s while its notification runs
+        *done = true;
     };
     client.Write("DISCONNECT");
     ASSERT_TRUE(PumpUntil([&] { return destroyed; }, 2000));
