@@ -14,7 +14,8 @@ class QSocketNotifier;
 // Notifications follow the framework's re-enabling rule: after OnAccept or OnReceive no further one
 // comes until Accept or Receive has been called, and then another comes at once while a connection
 // or data is still waiting. End of file or a hard receive error stops them for good and posts one
-// OnClose. Handles are non-blocking and close-on-exec; sends never raise SIGPIPE.
+// OnClose. When the process is out of handles, accepting is tried again after a short pause
+// rather than at once. Handles are non-blocking and close-on-exec; sends never raise SIGPIPE.
 //
 // A notification may destroy its own object (delete this, or its owner deleting it): the handle is
 // closed at once and nothing touches the object afterwards.
