@@ -1,5 +1,6 @@
 #include "CxImage.h"
 
+#include "CxImageData.h"
 #include "DibCodec.h"
 #include "QImageBridge.h"
 #include "Raster.h"
@@ -15,21 +16,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-struct CxImage::Data {
-    uint32_t type = CXIMAGE_FORMAT_UNKNOWN;
-    Raster raster;
-    Resolution resolution;
-    uint32_t codecOption = 0;
-    std::string path;
-
-    Data() = default;
-    Data(const Data& other)
-        : type(other.type), raster(other.raster.Clone()), resolution(other.resolution),
-          codecOption(other.codecOption), path(other.path)
-    {
-    }
-};
 
 namespace {
 

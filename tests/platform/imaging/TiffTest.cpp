@@ -246,7 +246,6 @@ TEST_F(TiffTest, TrueColourIsJpegAndComesBackClose)
     EXPECT_LE(worst, 12);
 }
 
-#if 0
 TEST_F(TiffTest, PaletteImageKeepsItsColours)
 {
     // A copy reduced to the standard palette is no grey ramp: it goes out with a colour map.
@@ -265,7 +264,6 @@ TEST_F(TiffTest, PaletteImageKeepsItsColours)
     EXPECT_TRUE(SamePixels(image, loaded));
 }
 
-#endif
 TEST_F(TiffTest, EncodeWritesIntoTheCallersFile)
 {
     CxImage page = BlankPage();
