@@ -30,7 +30,8 @@ int64_t MinorOffset(int64_t step, int64_t majorLength, int64_t minorLength)
 {
     if (majorLength == 0)
         return 0;
-    return (2 * step * minorLength + majorLength) / (2 * majorLength);
+    // Products of 33-bit lengths need more than 64 bits.
+    return int64_t((__int128(2) * step * minorLength + majorLength) / (__int128(2) * majorLength));
 }
 
 }  // namespace

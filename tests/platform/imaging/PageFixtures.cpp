@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QRandomGenerator>
 
 #include <cstdlib>
 #include <cstring>
@@ -129,4 +130,19 @@ CxImage BlankPage()
     CxImage page(CXIMAGE_FORMAT_TIF);
     page.CreateFromHANDLE(dib.data(), dib.size());
     return page;
+}
+
+CxImage RandomImage(uint32_t width, uint32_t height, uint32_t bpp, uint32_t seed)
+{
+    CxImage image(CXIMAGE_FORMAT_TIF);
+    image.Create(width, height, bpp);
+    QRandomGenerator random(seed);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const QRgb color = qRgb(random.bounded(256), random.bounded(256), random.bounded(256));
+            // Full opacity puts the colour itself (or its nearest palette entry) into the pixel.
+            image.BlendPixelColor(int32_t(x), int32_t(y), color, 1.0f);
+        }
+    }
+    return image;
 }

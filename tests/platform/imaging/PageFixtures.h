@@ -20,5 +20,8 @@ std::vector<uint8_t> PackedDibFromMono(const QImage& mono, bool blackFirst, bool
 // The same for an 8-bit (Indexed8) or 24-bit (RGB32 source) image.
 std::vector<uint8_t> PackedDibFromImage(const QImage& image, int bitCount, bool bottomUp);
 
+// Random pixels at any depth (palette depths take the nearest entry of the grey ramp).
+CxImage RandomImage(uint32_t width, uint32_t height, uint32_t bpp, uint32_t seed);
+
 CxImage TextPage();
 CxImage BlankPage();

@@ -65,21 +65,6 @@ bool SamePixels(const CxImage& a, const CxImage& b)
     return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() && a.ToQImage() == b.ToQImage();
 }
 
-CxImage RandomImage(uint32_t width, uint32_t height, uint32_t bpp, quint32 seed)
-{
-    CxImage image(CXIMAGE_FORMAT_TIF);
-    image.Create(width, height, bpp);
-    QRandomGenerator random(seed);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const QRgb color = qRgb(random.bounded(256), random.bounded(256), random.bounded(256));
-            // Full opacity puts the colour itself (or its nearest palette entry) into the pixel.
-            image.BlendPixelColor(int32_t(x), int32_t(y), color, 1.0f);
-        }
-    }
-    return image;
-}
-
 class TiffTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
