@@ -104,10 +104,19 @@ bool ReadPackedDib(const uint8_t* data, size_t size, Raster& raster, Resolution&
         raster.palette[i] = qRgb(quad[2], quad[1], quad[0]);
     }
 
+    // One-bit pages are kept with index 0 white, the way they are written (MinIsWhite), so a
+    // scanner that calls index 0 black costs one inversion here instead of one per save.
+    const bool flip = header.bitCount == 1 && DarkerIndex(raster.palette) == 0;
+    if (flip)
+        std::swap(raster.palette[0], raster.palette[1]);
     const bool bottomUp = header.height > 0;
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t sourceRow = bottomUp ? height - 1 - y : y;
-        std::memcpy(raster.Row(y), data + offset + size_t(sourceRow) * stride, stride);
+        const uint8_t* source = data + offset + size_t(sourceRow) * stride;
+        if (flip)
+            InvertBytes(source, raster.Row(y), stride);
+        else
+            std::memcpy(raster.Row(y), source, stride);
     }
     if (header.bitCount == 32) {
         for (uint32_t y = 0; y < height; ++y) {

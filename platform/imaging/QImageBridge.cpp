@@ -90,8 +90,8 @@ QImage WrapRaster(const Raster& raster)
         return {};
     if (raster.bpp == 4)
         return ExpandFourBit(raster);
-    QImage image(raster.bits.get(), int(raster.width), int(raster.height), qsizetype(raster.stride),
-                 WrapFormat(raster.bpp));
+    QImage image(static_cast<const uchar*>(raster.bits.get()), int(raster.width), int(raster.height),
+                 qsizetype(raster.stride), WrapFormat(raster.bpp));
     if (raster.bpp <= 8)
         image.setColorTable(OpaqueColorTable(raster.palette));
     return image;
@@ -134,6 +134,25 @@ RowExpander::RowExpander(const Raster& raster) : m_raster(raster)
         for (size_t i = 0; i < raster.palette.size() && i < m_colors.size(); ++i)
             m_colors[i] = raster.palette[i] | 0xFF000000u;
     }
+    if (raster.bpp == 1) {
+        m_byteColors.resize(256 * 8);
+        for (uint32_t value = 0; value < 256; ++value)
+            for (uint32_t bit = 0; bit < 8; ++bit)
+                m_byteColors[value * 8 + bit] = m_colors[(value >> (7 - bit)) & 1u];
+    }
+}
+
+void RowExpander::ExpandBilevel(const uint8_t* row, uint32_t x0, uint32_t x1, uint32_t* out) const
+{
+    const QRgb* table = m_byteColors.data();
+    uint32_t x = x0;
+    // Up to the next whole byte, then eight pixels per source byte.
+    for (; x < x1 && (x & 7) != 0; ++x)
+        *out++ = table[row[x >> 3] * 8 + (x & 7)];
+    for (; x + 8 <= x1; x += 8, out += 8)
+        std::memcpy(out, table + row[x >> 3] * 8, 8 * sizeof(QRgb));
+    for (; x < x1; ++x)
+        *out++ = table[row[x >> 3] * 8 + (x & 7)];
 }
 
 void RowExpander::Expand(uint32_t y, uint32_t x0, uint32_t x1, uint32_t* out) const
@@ -141,8 +160,7 @@ void RowExpander::Expand(uint32_t y, uint32_t x0, uint32_t x1, uint32_t* out) co
     const uint8_t* row = m_raster.Row(y);
     switch (m_raster.bpp) {
     case 1:
-        for (uint32_t x = x0; x < x1; ++x)
-            *out++ = m_colors[(row[x >> 3] >> (7 - (x & 7))) & 1u];
+        ExpandBilevel(row, x0, x1, out);
         break;
     case 4:
         for (uint32_t x = x0; x < x1; ++x)

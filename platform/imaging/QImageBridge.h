@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 // A QImage over the raster's own pixels, no copy (the raster must outlive it and stay
 // unchanged); 4-bit rasters, which QImage cannot hold, come back expanded to 8 bits.
@@ -24,6 +25,9 @@ public:
     void Expand(uint32_t y, uint32_t x0, uint32_t x1, uint32_t* out) const;
 
 private:
+    void ExpandBilevel(const uint8_t* row, uint32_t x0, uint32_t x1, uint32_t* out) const;
+
     const Raster& m_raster;
-    std::vector<QRgb> m_colors;  // palette with opaque alpha; padded to 2^bpp
+    std::vector<QRgb> m_colors;      // palette with opaque alpha; padded to 2^bpp
+    std::vector<QRgb> m_byteColors;  // 1 bit: the eight colours of each byte value
 };

@@ -75,6 +75,19 @@ uint32_t DarkerIndex(const std::vector<QRgb>& palette)
     return Luminance(palette[1]) < Luminance(palette[0]) ? 1 : 0;
 }
 
+void InvertBytes(const uint8_t* in, uint8_t* out, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        word = ~word;
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < count; ++i)
+        out[i] = uint8_t(~in[i]);
+}
+
 bool Raster::Allocate(uint32_t newWidth, uint32_t newHeight, uint32_t newBpp, bool zeroed)
 {
     Clear();

@@ -48,3 +48,5 @@ uint32_t NearestIndex(const std::vector<QRgb>& palette, QRgb color);
 // For one-bit images: the index of the darker entry, the "ink" of a page.
 uint32_t DarkerIndex(const std::vector<QRgb>& palette);
 int Luminance(QRgb color);
+// out = ~in, byte for byte (the buffers may be the same).
+void InvertBytes(const uint8_t* in, uint8_t* out, size_t count);

@@ -68,35 +68,43 @@ void RenderBilevel(const Raster& raster, const Spans& columns, const Spans& rows
     }
 }
 
-// Other depths: per-channel minimum over the covered pixels, from 32-bit source rows.
+// Per-channel minimum over the covered pixels. True colour rows are merged as they lie in
+// memory (a byte-wise minimum the compiler vectorises); palette rows are expanded to 32 bits first.
 void RenderColor(const Raster& raster, const Spans& columns, const Spans& rows, QImage& out)
 {
     const uint32_t firstColumn = columns.first.front();
     const uint32_t lastColumn = columns.last.back();
-    const size_t span = lastColumn - firstColumn;
+    const bool trueColor = raster.bpp >= 24;
+    const size_t step = trueColor ? raster.bpp / 8 : 4;
+    const size_t spanBytes = size_t(lastColumn - firstColumn) * step;
     const RowExpander expander(raster);
-    std::vector<uint32_t> expanded(span);
-    std::vector<uint8_t> merged(span * 4);
+    std::vector<uint32_t> expanded(trueColor ? 0 : lastColumn - firstColumn);
+    std::vector<uint8_t> merged(spanBytes);
 
     for (size_t r = 0; r < rows.first.size(); ++r) {
         std::fill(merged.begin(), merged.end(), uint8_t(0xFF));
         for (uint32_t y = rows.first[r]; y < rows.last[r]; ++y) {
-            expander.Expand(y, firstColumn, lastColumn, expanded.data());
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(expanded.data());
-            for (size_t i = 0; i < span * 4; ++i)
-                merged[i] = std::min(merged[i], bytes[i]);
+            const uint8_t* bytes = nullptr;
+            if (trueColor) {
+                bytes = raster.Row(y) + size_t(firstColumn) * step;
+            } else {
+                expander.Expand(y, firstColumn, lastColumn, expanded.data());
+                bytes = reinterpret_cast<const uint8_t*>(expanded.data());
+            }
+            uint8_t* __restrict least = merged.data();
+            for (size_t i = 0; i < spanBytes; ++i)
+                least[i] = std::min(least[i], bytes[i]);
         }
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(int(r)));
         for (size_t c = 0; c < columns.first.size(); ++c) {
-            uint8_t least[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-            for (uint32_t x = columns.first[c]; x < columns.last[c]; ++x) {
-                const uint8_t* pixel = &merged[size_t(x - firstColumn) * 4];
-                for (int channel = 0; channel < 4; ++channel)
-                    least[channel] = std::min(least[channel], pixel[channel]);
+            uint8_t blue = 0xFF, green = 0xFF, red = 0xFF;
+            const uint8_t* pixel = &merged[size_t(columns.first[c] - firstColumn) * step];
+            for (uint32_t x = columns.first[c]; x < columns.last[c]; ++x, pixel += step) {
+                blue = std::min(blue, pixel[0]);
+                green = std::min(green, pixel[1]);
+                red = std::min(red, pixel[2]);
             }
-            uint32_t value = 0;
-            std::memcpy(&value, least, 4);
-            line[c] = value | 0xFF000000u;
+            line[c] = qRgb(red, green, blue);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "CxImage.h"
 #include "PageFixtures.h"
+#include "QImageBridge.h"
+#include "Raster.h"
 #include "StandardPalette.h"
 
 #include <QImage>
@@ -329,6 +331,22 @@ TEST(PixelTest, EveryDepthDraws)
             image.Draw2(painter);
         }
         EXPECT_EQ(canvas, image.ToQImage()) << bpp;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Drawing wraps the pixels; a copy of a 1 MB page on every paint would be wasted work.
+TEST(WrapRasterTest, SharesThePixelsWithoutCopying)
+{
+    for (uint32_t bpp : {1u, 8u, 24u, 32u}) {
+        Raster raster;
+        ASSERT_TRUE(raster.Allocate(10, 4, bpp, true));
+        const QImage wrapped = WrapRaster(raster);
+        EXPECT_EQ(wrapped.constBits(), raster.bits.get()) << bpp;
+        EXPECT_EQ(wrapped.bytesPerLine(), qsizetype(raster.stride));
     }
 }
 
