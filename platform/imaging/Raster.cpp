@@ -6,7 +6,7 @@
 namespace {
 
 // A page larger than this is refused rather than risking the process on a hostile file.
-constexpr size_t kMaxRasterBytes = size_t(1) << 31;
+constexpr size_t kMaxRasterBytes = size_t(1) << 30;
 
 }  // namespace
 
