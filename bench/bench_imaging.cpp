@@ -65,6 +65,12 @@ std::vector<uint8_t> ReadStrip(const std::string& path)
 
 void MakeFixtures()
 {
+    // Fonts for the text page need a GUI application; offscreen needs no display.
+    static int argc = 1;
+    static char name[] = "bench_imaging";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
     static Fixtures fixtures;
     fixtures.text = TextPage();
     fixtures.blank = BlankPage();
@@ -81,9 +87,17 @@ void MakeFixtures()
     g_fixtures = &fixtures;
 }
 
+const Fixtures& TheFixtures()
+{
+    if (!g_fixtures)
+        MakeFixtures();
+    return *g_fixtures;
+}
+
 const CxImage& Page(int which)
 {
-    return which == 0 ? g_fixtures->text : g_fixtures->blank;
+    TheFixtures();
+    return which == 0 ? TheFixtures().text : TheFixtures().blank;
 }
 
 const char* PageName(int which)
@@ -102,7 +116,7 @@ long FileSize(const std::string& path)
 void BM_G4Save_CxImage(benchmark::State& state)
 {
     CxImage page(Page(int(state.range(0))));
-    const std::string out = PathIn(g_fixtures->dir, "out_cximage.tif");
+    const std::string out = PathIn(TheFixtures().dir, "out_cximage.tif");
     for (auto _ : state)
         benchmark::DoNotOptimize(page.Save(out));
     state.SetLabel(PageName(int(state.range(0))));
@@ -111,8 +125,8 @@ void BM_G4Save_CxImage(benchmark::State& state)
 
 void BM_G4Save_Libtiff(benchmark::State& state)
 {
-    const std::vector<uint8_t>& bits = state.range(0) == 0 ? g_fixtures->textBits : g_fixtures->blankBits;
-    const std::string out = PathIn(g_fixtures->dir, "out_libtiff.tif");
+    const std::vector<uint8_t>& bits = state.range(0) == 0 ? TheFixtures().textBits : TheFixtures().blankBits;
+    const std::string out = PathIn(TheFixtures().dir, "out_libtiff.tif");
     for (auto _ : state) {
         TIFF* tif = TIFFOpen(out.c_str(), "w");
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kA4Width300);
@@ -151,8 +165,8 @@ void BM_G4Save_ImageMagick(benchmark::State& state)
         state.SkipWithError("ImageMagick's convert is not installed");
         return;
     }
-    const std::string& in = state.range(0) == 0 ? g_fixtures->textPbm : g_fixtures->blankPbm;
-    const std::string out = PathIn(g_fixtures->dir, "out_magick.tif");
+    const std::string& in = state.range(0) == 0 ? TheFixtures().textPbm : TheFixtures().blankPbm;
+    const std::string out = PathIn(TheFixtures().dir, "out_magick.tif");
     const std::string command = "'" + program + "' '" + in + "' -compress Group4 '" + out + "'";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
@@ -166,7 +180,7 @@ void BM_G4Save_ImageMagick(benchmark::State& state)
 
 void BM_G4Load_CxImage(benchmark::State& state)
 {
-    const std::string& in = state.range(0) == 0 ? g_fixtures->textTif : g_fixtures->blankTif;
+    const std::string& in = state.range(0) == 0 ? TheFixtures().textTif : TheFixtures().blankTif;
     for (auto _ : state) {
         CxImage page(CXIMAGE_FORMAT_TIF);
         benchmark::DoNotOptimize(page.Load(in));
@@ -176,7 +190,7 @@ void BM_G4Load_CxImage(benchmark::State& state)
 
 void BM_G4Load_Libtiff(benchmark::State& state)
 {
-    const std::string& in = state.range(0) == 0 ? g_fixtures->textTif : g_fixtures->blankTif;
+    const std::string& in = state.range(0) == 0 ? TheFixtures().textTif : TheFixtures().blankTif;
     for (auto _ : state) {
         TIFF* tif = TIFFOpen(in.c_str(), "r");
         const tmsize_t size = TIFFStripSize(tif);
@@ -204,7 +218,7 @@ void BM_ShowSmoothed(benchmark::State& state)
 void BM_ShowSmoothed_CopyOnly(benchmark::State& state)
 {
     for (auto _ : state) {
-        CxImage display(g_fixtures->text);
+        CxImage display(TheFixtures().text);
         benchmark::DoNotOptimize(display.GetBpp());
     }
 }
@@ -212,7 +226,7 @@ void BM_ShowSmoothed_CopyOnly(benchmark::State& state)
 void BM_ShowSmoothed_IncreaseBpp24(benchmark::State& state)
 {
     for (auto _ : state) {
-        CxImage display(g_fixtures->text);
+        CxImage display(TheFixtures().text);
         display.IncreaseBpp(24);
         benchmark::DoNotOptimize(display.GetBpp());
     }
@@ -220,7 +234,7 @@ void BM_ShowSmoothed_IncreaseBpp24(benchmark::State& state)
 
 void BM_ShowSmoothed_FilterOnly(benchmark::State& state)
 {
-    CxImage display(g_fixtures->text);
+    CxImage display(TheFixtures().text);
     display.IncreaseBpp(24);
     for (auto _ : state)
         display.Filter(kSmoothing, 3, 16, 0);  // filtering again costs the same
@@ -244,7 +258,7 @@ void BM_Memcpy24BitPage(benchmark::State& state)
 
 void BM_RenderFitted(benchmark::State& state)
 {
-    CxImage page(g_fixtures->text);
+    CxImage page(TheFixtures().text);
     if (state.range(0) == 24) {
         page.IncreaseBpp(24);
         page.Filter(kSmoothing, 3, 16, 0);
@@ -258,7 +272,7 @@ void BM_RenderFitted(benchmark::State& state)
 
 void BM_RenderZoomedPane(benchmark::State& state)
 {
-    CxImage page(g_fixtures->text);
+    CxImage page(TheFixtures().text);
     if (state.range(0) == 24) {
         page.IncreaseBpp(24);
         page.Filter(kSmoothing, 3, 16, 0);
@@ -272,7 +286,7 @@ void BM_RenderZoomedPane(benchmark::State& state)
 void BM_ToQImage(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(g_fixtures->text.ToQImage());
+        benchmark::DoNotOptimize(TheFixtures().text.ToQImage());
 }
 
 // --- page map memory ---
@@ -289,8 +303,8 @@ long StatusKilobytes(const char* field)
     return -1;
 }
 
-// Runs in a fresh process: loads the page 200 times into a page map, as the linker fills its
-// scan map (load, then a copy into the map), and reports the resident sizes.
+// Runs in a fresh copy of this program: loads the page 200 times into a page map, as the linker
+// fills its scan map (load, then a copy into the map), and reports the resident sizes.
 int PageMapChild(const char* tif)
 {
     const long before = StatusKilobytes("VmRSS");
@@ -306,10 +320,22 @@ int PageMapChild(const char* tif)
     return 0;
 }
 
+constexpr char kPageMapVariable[] = "BENCH_IMAGING_PAGE_MAP";
+
+// The copy is told by its environment; it measures and ends before the benchmarks start.
+[[maybe_unused]] const bool g_pageMapChild = [] {
+    if (const char* tif = std::getenv(kPageMapVariable)) {
+        const int result = PageMapChild(tif);
+        std::fflush(stdout);
+        std::_Exit(result);
+    }
+    return false;
+}();
+
 void BM_PageMap200Pages(benchmark::State& state)
 {
-    const std::string command = "'/proc/" + std::to_string(getpid()) + "/exe' --page-map-child '"
-                                + g_fixtures->textTif + "'";
+    const std::string command = std::string(kPageMapVariable) + "='" + TheFixtures().textTif + "' '/proc/"
+                                + std::to_string(getpid()) + "/exe'";
     long before = 0;
     long peak = 0;
     for (auto _ : state) {
@@ -347,15 +373,4 @@ BENCHMARK(BM_RenderZoomedPane)->Arg(1)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToQImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageMap200Pages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::strcmp(argv[1], "--page-map-child") == 0)
-        return PageMapChild(argv[2]);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // fonts for the text page
-    MakeFixtures();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -69,6 +69,11 @@ struct FastKernel {
     uint16_t weights[9] = {};
     uint16_t half = 0;
     unsigned shift = 0;
+    // All eight neighbours weigh the same (the smoothing kernel does): the sum is then
+    // ring x (3x3 box sum) + centreExtra x centre, and the box sum is separable.
+    bool ring = false;
+    uint16_t ringWeight = 0;
+    uint16_t centreExtra = 0;  // centre weight - ring weight, modulo 2^16
 };
 
 FastKernel MakeFastKernel(const Kernel& kernel)
@@ -88,6 +93,11 @@ FastKernel MakeFastKernel(const Kernel& kernel)
         ++fast.shift;
     fast.half = uint16_t(kernel.divisor / 2);
     fast.usable = true;
+    const int32_t* k = kernel.weights;
+    fast.ring = k[0] == k[1] && k[0] == k[2] && k[0] == k[3] && k[0] == k[5] && k[0] == k[6] && k[0] == k[7]
+                && k[0] == k[8];
+    fast.ringWeight = uint16_t(k[0]);
+    fast.centreExtra = uint16_t(k[4] - k[0]);
     return fast;
 }
 
@@ -109,18 +119,48 @@ void FilterInner(const uint8_t* __restrict above, const uint8_t* __restrict midd
     }
 }
 
+// The sums wrap modulo 2^16 on the way but end exact, since the true sum fits 16 bits.
+template <size_t Step>
+void FilterRing(const uint8_t* __restrict above, const uint8_t* __restrict middle, const uint8_t* __restrict below,
+                uint8_t* __restrict out, uint16_t* __restrict columns, size_t begin, size_t end,
+                const FastKernel& fast)
+{
+    for (size_t i = begin - Step; i < end + Step; ++i)
+        columns[i] = uint16_t(above[i] + middle[i] + below[i]);
+    const uint16_t ring = fast.ringWeight;
+    const uint16_t extra = fast.centreExtra;
+    const uint16_t half = fast.half;
+    const unsigned shift = fast.shift;
+    for (size_t i = begin; i < end; ++i) {
+        const uint16_t box = uint16_t(columns[i - Step] + columns[i] + columns[i + Step]);
+        const uint16_t sum = uint16_t(ring * box + extra * middle[i] + half);
+        const uint16_t value = uint16_t(sum >> shift);
+        out[i] = uint8_t(value < 255 ? value : 255);
+    }
+}
+
+template <size_t Step>
+void FilterInnerStep(const uint8_t* above, const uint8_t* middle, const uint8_t* below, uint8_t* out,
+                     uint16_t* columns, size_t begin, size_t end, const FastKernel& fast)
+{
+    if (fast.ring)
+        FilterRing<Step>(above, middle, below, out, columns, begin, end, fast);
+    else
+        FilterInner<Step>(above, middle, below, out, begin, end, fast);
+}
+
 void FilterInnerBytes(size_t step, const uint8_t* above, const uint8_t* middle, const uint8_t* below, uint8_t* out,
-                      size_t begin, size_t end, const FastKernel& fast)
+                      uint16_t* columns, size_t begin, size_t end, const FastKernel& fast)
 {
     switch (step) {
     case 1:
-        FilterInner<1>(above, middle, below, out, begin, end, fast);
+        FilterInnerStep<1>(above, middle, below, out, columns, begin, end, fast);
         break;
     case 3:
-        FilterInner<3>(above, middle, below, out, begin, end, fast);
+        FilterInnerStep<3>(above, middle, below, out, columns, begin, end, fast);
         break;
     default:
-        FilterInner<4>(above, middle, below, out, begin, end, fast);
+        FilterInnerStep<4>(above, middle, below, out, columns, begin, end, fast);
         break;
     }
 }
@@ -144,6 +184,7 @@ bool Filter3x3(Raster& raster, const int32_t weights[9], int32_t divisor, int32_
     // The rows above and at the output row, as they were before filtering overwrote them.
     std::vector<uint8_t> previous(rowBytes);
     std::vector<uint8_t> current(rowBytes);
+    std::vector<uint16_t> columns(rowBytes);  // vertical sums for ring kernels
     const size_t innerBegin = step;
     const size_t innerEnd = rowBytes > 2 * step ? rowBytes - step : step;
     for (uint32_t y = 0; y < raster.height; ++y) {
@@ -153,7 +194,7 @@ bool Filter3x3(Raster& raster, const int32_t weights[9], int32_t divisor, int32_
         uint8_t* out = raster.Row(y);
         const bool inner = rows[0] && rows[2] && fast.usable;
         if (inner)
-            FilterInnerBytes(step, rows[0], rows[1], rows[2], out, innerBegin, innerEnd, fast);
+            FilterInnerBytes(step, rows[0], rows[1], rows[2], out, columns.data(), innerBegin, innerEnd, fast);
         for (size_t i = 0; i < rowBytes; ++i) {
             if (inner && i >= innerBegin && i < innerEnd) {
                 i = innerEnd - 1;
