@@ -273,7 +273,7 @@ TEST_F(TiffTest, LoadRecordsThePathEvenWhenDecodingFails)
     file.close();
 
     for (const std::string& path : {missing, corrupt}) {
-        CxImage image = TextPage();
+        CxImage image = RandomImage(16, 8, 1, 2);
         EXPECT_FALSE(image.Load(path)) << path;
         EXPECT_EQ(image.GetFileName(), path);
         EXPECT_FALSE(image.IsValid()) << "a failed load leaves an empty image";
