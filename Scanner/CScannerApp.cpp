@@ -1,5 +1,6 @@
 #include "CScannerApp.h"
 
+#include "CBase_ADO.h"
 #include "Cp1252.h"
 #include "DocumentStore.h"
 #include "MessageBox.h"
@@ -9,6 +10,7 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <unistd.h>
@@ -146,6 +148,8 @@ void CScannerApp::CheckMonitors()
 
 bool CScannerApp::InitInstance(const std::string& argumentText)
 {
+    // Where the original shut OLE down: every way out of start-up gives up the database.
+    const auto shutDown = qScopeGuard(CBase_ADO::Shutdown);
     SetProfileKey("Local AppWizard-Generated Applications");
     ReadOptions(argumentText);
     InitFolders();
