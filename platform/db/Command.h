@@ -18,6 +18,7 @@ public:
     static HRESULT CreateInstance(CommandPtr& command);
 
     void PutRefActiveConnection(const ConnectionPtr& connection);
+    ConnectionPtr GetActiveConnection() const { return m_connection; }
     void PutCommandType(CommandTypeEnum type) { m_type = type; }
     CommandTypeEnum GetCommandType() const { return m_type; }
     void PutCommandText(const std::string& text) { m_text = text; }
