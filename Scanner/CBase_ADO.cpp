@@ -21,9 +21,11 @@ std::string ConnectFormatFor(const std::string& databasePath)
 {
     std::string format = GetScannerSetting("ConnectFormat", DefaultConnectFormat(databasePath));
     const std::string password = GetScannerSetting("DatabasePassword");
-    if (!password.empty())
-        format += PasswordAttribute(password);
-    return format;
+    if (password.empty())
+        return format;
+    if (!format.empty() && format.back() != ';')
+        format += ';';
+    return format + PasswordAttribute(password);
 }
 }
 
@@ -55,8 +57,7 @@ bool CBase_ADO::Connect()
         const std::string path = GetExeDir() + "/" + GetScannerApp().m_strDbPath;
         if (m_strConnectFormat.empty())
             m_strConnectFormat = ConnectFormatFor(path);
-        m_pConn->Open(FormatConnectString(m_strConnectFormat, path), m_strUserID, m_strPassword,
-                      adConnectUnspecified);
+        m_pConn->Open(FormatConnectString(m_strConnectFormat, path), m_strUserID, m_strPassword);
         connected = true;
     } catch (const ComError& error) {
         LogDatabaseError(error);

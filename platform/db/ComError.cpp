@@ -30,7 +30,7 @@ std::string SystemMessageFor(HRESULT hr)
         return "Not enough storage is available to complete this operation.";
     }
     char text[64];
-    // Interface-specific codes have no system text; COM numbers them from 0x80040200.
+    // An interface's own codes have no system text; COM numbers them from 0x80040200.
     if (code >= 0x80040200u && code <= 0x8004FFFFu)
         std::snprintf(text, sizeof text, "IDispatch error #%d", static_cast<int>(code - 0x80040200u));
     else

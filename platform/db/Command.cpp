@@ -32,8 +32,7 @@ void Command::PutRefActiveConnection(const ConnectionPtr& connection)
 
 RecordsetPtr Command::Execute(CommandTypeEnum options)
 {
-    const CommandTypeEnum type = options == adCmdUnspecified ? m_type : options;
-    if (type != adCmdText)
+    if (options != adCmdText)
         throw ComError(adErrInvalidArgument,
                        "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.");
     if (!m_connection || !m_connection->IsOpen())

@@ -9,7 +9,7 @@
 class Command;
 using CommandPtr = std::shared_ptr<Command>;
 
-enum CommandTypeEnum { adCmdUnspecified = -1, adCmdText = 1, adCmdStoredProc = 4 };
+enum CommandTypeEnum { adCmdText = 1, adCmdStoredProc = 4, adCmdUnknown = 8 };
 
 // A command on a connection, in the manner of ADO's Command. Only SQL text runs.
 class Command {
@@ -24,14 +24,14 @@ public:
     void PutCommandText(const std::string& text) { m_text = text; }
     std::string GetCommandText() const { return m_text; }
 
-    // Runs the text as SQL: options adCmdText, or adCmdUnspecified when the command's type is
-    // adCmdText. The recordset stands on its first row. Raises ComError on failure.
+    // Runs the text as SQL statement, which the options must say (adCmdText) whatever the
+    // command's type. The recordset stands on its first row. Raises ComError on failure.
     RecordsetPtr Execute(CommandTypeEnum options);
 
 private:
     Command() = default;
 
     ConnectionPtr m_connection;
-    CommandTypeEnum m_type = adCmdUnspecified;
+    CommandTypeEnum m_type = adCmdUnknown;
     std::string m_text;
 };

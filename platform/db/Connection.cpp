@@ -99,8 +99,7 @@ Connection::~Connection()
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
 }
 
-void Connection::Open(const std::string& connectionString, const std::string& userId, const std::string& password,
-                      long /*options*/)
+void Connection::Open(const std::string& connectionString, const std::string& userId, const std::string& password)
 {
     if (m_open)
         throw ComError(adErrObjectOpen, "Operation is not allowed when the object is open.");

@@ -8,8 +8,6 @@
 class Connection;
 using ConnectionPtr = std::shared_ptr<Connection>;
 
-enum ConnectOptionEnum { adConnectUnspecified = -1 };
-
 // A connection to one database through an ODBC driver, in the manner of ADO's Connection.
 // The ODBC environment is shared by all connections and freed with the last of them.
 class Connection {
@@ -26,8 +24,7 @@ public:
     // added as UID and PWD, as ADO's ODBC provider does. Raises ComError on failure: the
     // driver's description, or a Jet-like one where the driver gives none. The password is
     // never part of a description.
-    void Open(const std::string& connectionString, const std::string& userId, const std::string& password,
-              long options = adConnectUnspecified);
+    void Open(const std::string& connectionString, const std::string& userId, const std::string& password);
     bool IsOpen() const { return m_open; }
 
     // The ODBC connection handle, for the command that runs on it.

@@ -114,7 +114,7 @@ TEST_F(CBaseAdo, SettingUpTheCommandFailsAndLeavesItPartlySetUp)
     EXPECT_EQ(command->GetCommandText(), "");
     EXPECT_THAT(LogMessages(), ElementsAreArray(Concat(ConnectLines(),
                                                        {"Database Error - Operation is not allowed in this context.",
-                                                        "Caught com_error. hr = 80004005 - Error: Unspecified error"})));
+                                                        "Caught com_error. hr = 80004005 - Error: " + SystemMessageFor(E_FAIL)})));
 }
 
 TEST_F(CBaseAdo, ExceptionOtherThanComErrorWhileCreatingTheCommand)
@@ -140,7 +140,7 @@ TEST_F(CBaseAdo, ConnectFormatAndPasswordComeFromTheSettings)
 {
     // A SQLite file under a Jet name opens only through the format the settings give.
     UseSqlite("CREATE TABLE Customers(NAID INTEGER);", "Farm.mdb");
-    WriteSettings("ConnectFormat = Driver={SQLite3};Database=%s;NoCreat=1;\r\nDatabasePassword=AB12CD34EF56\r\n");
+    WriteSettings("ConnectFormat = Driver={SQLite3};Database=%s;NoCreat=1\r\nDatabasePassword=AB12CD34EF56\r\n");
     EXPECT_TRUE(CBase_ADO::CreateInstance(kSupplierQuery));
     EXPECT_EQ(CBase_ADO::m_strConnectFormat, "Driver={SQLite3};Database=%s;NoCreat=1;PWD={AB12CD34EF56};");
     EXPECT_EQ(m_folder.ReadFile("Scanner.Log").find("AB12CD34EF56"), std::string::npos);

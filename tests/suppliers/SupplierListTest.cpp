@@ -23,6 +23,9 @@ std::vector<Row> Rows(const SupplierMap& map)
     return rows;
 }
 
+// The handler's line for E_FAIL; the message text itself is checked with ComError.
+const std::string kFailLine = "Caught _com_error. hr = 80004005 - Error: " + SystemMessageFor(E_FAIL);
+
 const char* kCustomersTable = "CREATE TABLE Customers(NAID INTEGER, NABusName VARCHAR(50), NAUserRef VARCHAR(10), "
                               "NARecType VARCHAR(5), NASeq VARCHAR(10), NASimplexScanning BOOLEAN, "
                               "NAScanning INTEGER);";
@@ -83,7 +86,7 @@ TEST_F(SupplierList, MissingSqliteTableFailsExecute)
     EXPECT_FALSE(m_app.LoadSuppliers());
     EXPECT_TRUE(m_app.m_suppliers.empty());
     EXPECT_THAT(LogMessages(), ElementsAreArray(Concat(ConnectLines(),
-                                                       {"Execute", "Caught _com_error. hr = 80004005 - Error: Unspecified error",
+                                                       {"Execute", kFailLine,
                                                         "Database Error - [SQLite]no such table: Customers (1)"})));
 }
 
@@ -95,7 +98,7 @@ TEST_F(SupplierList, MissingJetTableFailsExecute)
     SupplierMap map;
     EXPECT_FALSE(ReadSupplierRecords(command, map));
     EXPECT_THAT(LogMessages(), ElementsAreArray(Concat(ConnectLines(),
-                                                       {"Execute", "Caught _com_error. hr = 80004005 - Error: Unspecified error",
+                                                       {"Execute", kFailLine,
                                                         "Database Error - Couldn't parse SQL"})));
 }
 
@@ -158,7 +161,7 @@ TEST_F(SupplierList, FailureWhileSteppingKeepsTheRowsReadSoFar)
     EXPECT_FALSE(m_app.LoadSuppliers());
     EXPECT_THAT(LogMessages(),
                 ElementsAreArray(Concat(ConnectLines(), {"Execute", "GetCount = 7",
-                                                         "Caught _com_error. hr = 80004005 - Error: Unspecified error",
+                                                         kFailLine,
                                                          "Database Error - [SQLite]integer overflow (1)"})));
     ASSERT_EQ(m_app.m_suppliers.size(), 2u);
     EXPECT_EQ(m_app.m_suppliers.begin()->second.NABusName, "Name 1");

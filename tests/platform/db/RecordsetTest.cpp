@@ -148,10 +148,9 @@ TEST(Recordset, CommandNeedsAnOpenConnectionTextAndTextType)
     EXPECT_EQ(ErrorOf([&] { command->Execute(adCmdText); }).Error(), adErrInvalidConnection);
 
     command->PutRefActiveConnection(open);
+    EXPECT_EQ(ErrorOf([&] { command->Execute(adCmdStoredProc); }).Error(), adErrInvalidArgument);
     command->PutCommandType(adCmdStoredProc);
-    EXPECT_EQ(ErrorOf([&] { command->Execute(adCmdUnspecified); }).Error(), adErrInvalidArgument);
-    command->PutCommandType(adCmdText);
-    EXPECT_EQ(command->Execute(adCmdUnspecified)->GetFieldCount(), 7);
+    EXPECT_EQ(command->Execute(adCmdText)->GetFieldCount(), 7) << "the options decide";
 
     command->PutCommandText("");
     const ComError noText = ErrorOf([&] { command->Execute(adCmdText); });
