@@ -18,11 +18,15 @@
 #include <limits>
 #include <vector>
 
+namespace {
+CScannerApp* currentApp = nullptr;
+}
+
 CScannerApp theApp;
 
 CScannerApp& GetScannerApp()
 {
-    return theApp;
+    return currentApp ? *currentApp : theApp;
 }
 
 namespace {
@@ -78,8 +82,15 @@ bool Contains(const std::string& text, const char* what)
 }
 }
 
+CScannerApp::CScannerApp()
+{
+    currentApp = this;
+}
+
 CScannerApp::~CScannerApp()
 {
+    if (currentApp == this)
+        currentApp = &theApp;
     if (!m_strLockFile.empty() && m_bLockWritten) {
         m_lockStream.close();
         unlink(ToFsName(m_strLockFile).c_str());
