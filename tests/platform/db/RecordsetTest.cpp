@@ -325,3 +325,66 @@ TEST(Recordset, InjectedFaultsRaiseOrReturn)
     ClearDbFaults();
 }
 }
+
+namespace {
+// A whole-number column bound to a number, a flag and a text.
+struct MixedRow : CADORecordBinding {
+    int32_t number = 7777;
+    VARIANT_BOOL flag = 1;
+    std::string text = "untouched";
+    uint32_t numberStatus = 99, flagStatus = 99, textStatus = 99;
+    bool withText = false;
+    std::vector<BindingEntry> GetADOBindingEntries() override
+    {
+        std::vector<BindingEntry> entries = {{1, &number, &numberStatus}, {1, &flag, &flagStatus}};
+        if (withText)
+            entries.push_back({1, &text, &textStatus});
+        return entries;
+    }
+};
+
+// The SQLite driver's own 32-bit conversion cuts 3000000000 to -1294967296 without a word;
+// read as text, the value is seen to be too large.
+TEST(Recordset, WholeNumberColumnsGiveNumbersFlagsAndTexts)
+{
+    struct Case {
+        const char* value;
+        uint32_t numberStatus;
+        int32_t number;
+        VARIANT_BOOL flag;
+    };
+    const Case cases[] = {
+        {"0", adFldOK, 0, VARIANT_FALSE},
+        {"-15", adFldOK, -15, VARIANT_TRUE},
+        {"2147483647", adFldOK, 2147483647, VARIANT_TRUE},
+        {"3000000000", adFldDataOverflow, 7777, VARIANT_TRUE},
+        {"NULL", adFldNull, 7777, 1},
+    };
+    DbTestFiles files;
+    std::string sql = "CREATE TABLE T(Id INTEGER, N INTEGER);";
+    int id = 0;
+    for (const Case& c : cases)
+        sql += "INSERT INTO T VALUES (" + std::to_string(++id) + ", " + c.value + ");";
+    const ConnectionPtr connection = OpenConnection(SqliteConnectString(files.MakeSqlite("numbers.db", sql)));
+    for (const bool withText : {false, true}) {
+        const RecordsetPtr rows = Query(connection, "select N from T order by Id");
+        MixedRow row;
+        row.withText = withText;
+        ASSERT_EQ(rows->BindToRecordset(row), S_OK);
+        for (const Case& c : cases) {
+            ASSERT_FALSE(rows->IsEOF());
+            EXPECT_EQ(row.numberStatus, c.numberStatus) << c.value << " text " << withText;
+            EXPECT_EQ(row.number, c.number) << c.value << " text " << withText;
+            EXPECT_EQ(row.flag, c.flag) << c.value << " text " << withText;
+            if (withText && c.numberStatus != adFldNull)
+                EXPECT_EQ(row.text, c.value);
+            else
+                EXPECT_EQ(row.text, "untouched");
+            row.number = 7777;
+            row.flag = 1;
+            row.text = "untouched";
+            rows->MoveNext();
+        }
+    }
+}
+}
