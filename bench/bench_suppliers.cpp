@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,15 +114,21 @@ void BM_MdbExport_Jet5000(benchmark::State& state)
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>("mdb-export"), const_cast<char*>(file.c_str()),
                     const_cast<char*>("Customers"), nullptr};
+    double childCpuMs = 0;
     for (auto _ : state) {
         pid_t pid = 0;
         int status = 0;
+        rusage usage {};
         if (posix_spawnp(&pid, "mdb-export", &actions, nullptr, argv, environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("mdb-export failed");
+        childCpuMs += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     }
     posix_spawn_file_actions_destroy(&actions);
     state.SetItemsProcessed(state.iterations() * 5000);
+    // The child's own processor time, to set beside the CPU column of the in-process loads.
+    state.counters["child_cpu_ms"] = childCpuMs / static_cast<double>(state.iterations());
 }
 
 void BM_LoadSuppliers_Sqlite(benchmark::State& state)
