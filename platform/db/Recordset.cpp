@@ -25,7 +25,8 @@ bool IsConversionState(const std::string& sqlState)
 }
 
 // Every column is read as text with SQLGetData: MDBTools loses NULLs through bound columns
-// and copies raw bytes when asked for a number from a text column.
+// and copies raw bytes when asked for a number from a text column, and the SQLite driver
+// cuts a number too large for 32 bits without a word. Parsing the text ourselves sees both.
 ColumnValue ReadColumn(SQLHSTMT stmt, int ordinal)
 {
     ColumnValue column;

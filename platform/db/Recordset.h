@@ -32,7 +32,9 @@ public:
     // always binds; a number or flag does not bind to a binary or date column, nor to a
     // column the query lacks (DB_E_ERRORSOCCURRED). The object must outlive the reading.
     // A driver hands each value of a row out once, so a recordset takes one binding (E_FAIL
-    // for a second).
+    // for a second). A number takes whole numbers only (adFldCantConvertValue otherwise,
+    // adFldDataOverflow beyond 32 bits); a flag takes a number (non-zero is true) or the
+    // words true and false.
     HRESULT BindToRecordset(CADORecordBinding& binding);
 
 private:
