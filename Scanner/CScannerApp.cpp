@@ -1,5 +1,6 @@
 #include "CScannerApp.h"
 
+#include "CBase_ADO.h"
 #include "Cp1252.h"
 #include "DocumentStore.h"
 #include "MessageBox.h"
@@ -9,6 +10,7 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <unistd.h>
@@ -16,11 +18,15 @@
 #include <limits>
 #include <vector>
 
+namespace {
+CScannerApp* currentApp = nullptr;
+}
+
 CScannerApp theApp;
 
 CScannerApp& GetScannerApp()
 {
-    return theApp;
+    return currentApp ? *currentApp : theApp;
 }
 
 namespace {
@@ -76,8 +82,15 @@ bool Contains(const std::string& text, const char* what)
 }
 }
 
+CScannerApp::CScannerApp()
+{
+    currentApp = this;
+}
+
 CScannerApp::~CScannerApp()
 {
+    if (currentApp == this)
+        currentApp = &theApp;
     if (!m_strLockFile.empty() && m_bLockWritten) {
         m_lockStream.close();
         unlink(ToFsName(m_strLockFile).c_str());
@@ -146,6 +159,8 @@ void CScannerApp::CheckMonitors()
 
 bool CScannerApp::InitInstance(const std::string& argumentText)
 {
+    // Where the original shut OLE down: every way out of start-up gives up the database.
+    const auto shutDown = qScopeGuard(CBase_ADO::Shutdown);
     SetProfileKey("Local AppWizard-Generated Applications");
     ReadOptions(argumentText);
     InitFolders();

@@ -10,7 +10,8 @@
 // folders for the life of the process. Plain members only: it outlives QApplication.
 class CScannerApp {
 public:
-    CScannerApp() = default;
+    // Becomes the current application object, as the framework's application constructor does.
+    CScannerApp();
     ~CScannerApp();
     CScannerApp(const CScannerApp&) = delete;
     CScannerApp& operator=(const CScannerApp&) = delete;
@@ -71,6 +72,8 @@ private:
 
 // The one application object of the process.
 extern CScannerApp theApp;
+// The current application object: the last one constructed that still lives (theApp in the
+// program; tests make their own).
 CScannerApp& GetScannerApp();
 
 // The argument text: argv[1..] joined by single blanks, converted to the program's cp1252.

@@ -1,0 +1,63 @@
+#include "ScannerSettings.h"
+
+#include "Cp1252.h"
+#include "ExeDir.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string TrimBlanks(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// The value when the line is "key = value" for this key (upper-cased), else nothing.
+bool ValueOnLine(const std::string& line, const std::string& upperKey, std::string& value)
+{
+    const std::string trimmed = TrimBlanks(line);
+    const size_t equals = trimmed.find('=');
+    if (equals == std::string::npos || equals == 0)
+        return false;
+    if (UpperCp1252(TrimBlanks(trimmed.substr(0, equals))) != upperKey)
+        return false;
+    value = TrimBlanks(trimmed.substr(equals + 1));
+    return true;
+}
+
+std::string ReadSettingsFile()
+{
+    std::ifstream in(ToFsName(GetExeDir() + "/Scanner_Settings.vkn"), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+}
+
+std::string GetScannerSetting(const std::string& key, const std::string& defaultValue)
+{
+    const std::string content = ReadSettingsFile();
+    const std::string upperKey = UpperCp1252(key);
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string value;
+        if (ValueOnLine(content.substr(start, end - start), upperKey, value))
+            return value.empty() ? defaultValue : value;
+        start = end + 1;
+    }
+    return defaultValue;
+}
