@@ -19,6 +19,12 @@
 
 namespace {
 constexpr int kIdOk = 1;
+
+QString ControlName(int id)
+{
+    return QStringLiteral("control%1").arg(id);
+}
+
 constexpr int kIdCancel = 2;
 
 QWidget* MakeButton(QDialog& dialog, const ControlTemplate& c, bool isDefault)
@@ -99,7 +105,7 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& c, const QRect& rec
 }
 }
 
-ControlMap BuildDialog(QDialog& dialog, const DialogTemplate& tmpl)
+ControlMap BuildDialog(QDialog& dialog, const DialogTemplate& tmpl, std::vector<QWidget*>* rowWidgets)
 {
     const QFont font = DialogUnits::DialogFont(tmpl.pointSize);
     dialog.setFont(font);
@@ -119,9 +125,16 @@ ControlMap BuildDialog(QDialog& dialog, const DialogTemplate& tmpl)
         widget->setVisible(!(c.style & kHidden));
         widget->setFocusPolicy((c.style & kTabStop) ? Qt::StrongFocus : widget->focusPolicy());
         if (c.id != IDC_STATIC) {
-            widget->setObjectName(QStringLiteral("control%1").arg(c.id));
+            widget->setObjectName(ControlName(c.id));
             controls[c.id] = widget;
         }
+        if (rowWidgets)
+            rowWidgets->push_back(widget);
     }
     return controls;
+}
+
+QWidget* GetDlgItem(const QWidget& dialog, int id)
+{
+    return dialog.findChild<QWidget*>(ControlName(id), Qt::FindDirectChildrenOnly);
 }

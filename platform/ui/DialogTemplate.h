@@ -42,12 +42,32 @@ enum ControlStyle : unsigned {
 
 constexpr int IDC_STATIC = -1;
 
+// A point that follows the growth of a resizable dialog's client area: it moves by x per cent
+// of the width change and y per cent of the height change.
+struct Anchor {
+    int x;
+    int y;
+};
+
+inline constexpr Anchor kTopLeft{0, 0};
+inline constexpr Anchor kTopCentre{50, 0};
+inline constexpr Anchor kTopRight{100, 0};
+inline constexpr Anchor kMiddleLeft{0, 50};
+inline constexpr Anchor kMiddleCentre{50, 50};
+inline constexpr Anchor kMiddleRight{100, 50};
+inline constexpr Anchor kBottomLeft{0, 100};
+inline constexpr Anchor kBottomCentre{50, 100};
+inline constexpr Anchor kBottomRight{100, 100};
+
 struct ControlTemplate {
     int id;
     ControlKind kind;
     const char* text;  // cp1252
     int x, y, width, height;  // dialog units
     unsigned style = kNone;
+    // Anchors of the top-left and bottom-right corners; the default keeps the control in place.
+    Anchor anchorTopLeft = kTopLeft;
+    Anchor anchorBottomRight = kTopLeft;
 };
 
 struct DialogTemplate {
@@ -63,5 +83,9 @@ using ControlMap = std::map<int, QWidget*>;
 
 // Makes the dialog's widgets from its template: font, caption, client size and every control
 // placed in pixels converted from dialog units. Buttons with ids 1 (OK) and 2 (Cancel)
-// accept and reject the dialog.
-ControlMap BuildDialog(QDialog& dialog, const DialogTemplate& tmpl);
+// accept and reject the dialog. rowWidgets, when given, receives the widget of every row of
+// the table in template order, IDC_STATIC rows included.
+ControlMap BuildDialog(QDialog& dialog, const DialogTemplate& tmpl, std::vector<QWidget*>* rowWidgets = nullptr);
+
+// The control a template row with this id made, or null.
+QWidget* GetDlgItem(const QWidget& dialog, int id);

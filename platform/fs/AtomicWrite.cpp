@@ -1,0 +1,72 @@
+#include "AtomicWrite.h"
+
+#include "Cp1252.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+std::string FolderOf(const std::string& fsPath)
+{
+    const size_t slash = fsPath.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : fsPath.substr(0, slash);
+}
+
+mode_t ModeForNewFile(const std::string& fsPath)
+{
+    struct stat st {};
+    if (stat(fsPath.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool SyncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+// Runs the writer on the temporary file and makes its bytes durable; closes the file.
+bool FillTemporary(int fd, mode_t mode, const std::function<bool(FILE*)>& writer)
+{
+    FILE* file = fdopen(fd, "w+b");
+    if (!file) {
+        close(fd);
+        return false;
+    }
+    bool ok = fchmod(fd, mode) == 0 && writer(file);
+    ok = fflush(file) == 0 && ok;
+    ok = ok && fsync(fd) == 0;
+    return fclose(file) == 0 && ok;
+}
+}
+
+bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writer)
+{
+    const std::string fsPath = ToFsName(path);
+    // "page.tif.Xy12Ab": the temporary name does not end in the target's extension, so a
+    // folder scan for pages never picks one up.
+    const std::string fsTemplate = fsPath + ".XXXXXX";
+    std::vector<char> temporary(fsTemplate.begin(), fsTemplate.end());
+    temporary.push_back('\0');
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!FillTemporary(fd, ModeForNewFile(fsPath), writer) || rename(temporary.data(), fsPath.c_str()) != 0) {
+        unlink(temporary.data());
+        return false;
+    }
+    SyncFolder(FolderOf(fsPath));
+    return true;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// Writes a file so that it is never seen half written: the writer fills a temporary file in
+// the same folder, which is flushed to disk and then renamed over the target (cp1252 path).
+// A writer that returns false, or any failure, leaves the target as it was and no temporary
+// file behind. The new file keeps the permissions of the one it replaces.
+bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writer);

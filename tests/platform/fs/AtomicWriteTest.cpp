@@ -1,0 +1,80 @@
+#include "AtomicWrite.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+class AtomicWriteTest : public ::testing::Test {
+protected:
+    std::string P(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+    QStringList Entries() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+
+    static void Write(const std::string& path, const std::string& content)
+    {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static bool Put(FILE* file, const std::string& bytes)
+    {
+        return fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+
+    QTemporaryDir m_dir;
+};
+}
+
+TEST_F(AtomicWriteTest, ReplacesTheFileAndKeepsItsPermissions)
+{
+    Write(P("page.tif"), "old page");
+    chmod(P("page.tif").c_str(), 0640);
+    EXPECT_TRUE(WriteFileAtomically(P("page.tif"), [](FILE* f) { return Put(f, "new"); }));
+    EXPECT_EQ(Read(P("page.tif")), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(P("page.tif").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), QStringList{"page.tif"});
+}
+
+TEST_F(AtomicWriteTest, CreatesAMissingFile)
+{
+    EXPECT_TRUE(WriteFileAtomically(P("new.tif"), [](FILE* f) { return Put(f, "bytes"); }));
+    EXPECT_EQ(Read(P("new.tif")), "bytes");
+}
+
+TEST_F(AtomicWriteTest, AFailedWriterLeavesTheOldFileWhole)
+{
+    Write(P("page.tif"), "the whole old page");
+    // Half the new content is written before the writer gives up, as on a full disk.
+    EXPECT_FALSE(WriteFileAtomically(P("page.tif"), [](FILE* f) { return Put(f, "half") && false; }));
+    EXPECT_EQ(Read(P("page.tif")), "the whole old page");
+    EXPECT_EQ(Entries(), QStringList{"page.tif"});
+}
+
+TEST_F(AtomicWriteTest, FailsWithoutATraceWhenTheTargetCannotBeReplaced)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("page.tif/inside"));
+    EXPECT_FALSE(WriteFileAtomically(P("page.tif"), [](FILE* f) { return Put(f, "new"); }));
+    EXPECT_TRUE(QDir(QString::fromStdString(P("page.tif/inside"))).exists());
+    EXPECT_EQ(Entries(), QStringList{"page.tif"});
+    EXPECT_FALSE(WriteFileAtomically(P("missing/page.tif"), [](FILE* f) { return Put(f, "new"); }));
+}
+
+TEST_F(AtomicWriteTest, TakesACp1252Path)
+{
+    const std::string name = "caf\xE9.tif";
+    EXPECT_TRUE(WriteFileAtomically(P(name), [](FILE* f) { return Put(f, "x"); }));
+    EXPECT_EQ(Entries(), QStringList{QString::fromUtf8("caf\xC3\xA9.tif")});
+}
