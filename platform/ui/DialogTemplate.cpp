@@ -19,13 +19,12 @@
 
 namespace {
 constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
 
 QString ControlName(int id)
 {
     return QStringLiteral("control%1").arg(id);
 }
-
-constexpr int kIdCancel = 2;
 
 QWidget* MakeButton(QDialog& dialog, const ControlTemplate& c, bool isDefault)
 {

@@ -36,7 +36,6 @@ ResizableDialog::ResizableDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(false);
 }
 
 void ResizableDialog::AddAnchor(QWidget* control, Anchor topLeft, Anchor bottomRight)
