@@ -74,4 +74,10 @@ TEST(Screenshot, AFittedA4PageIsUprightBlackOnWhiteAndReadable)
     EXPECT_GT(InkAround(shown, view, QPoint(1240, 1800), 40), 0.15);
     EXPECT_LT(InkAround(shown, view, QPoint(1240, 1800), 40), 0.85);
     EXPECT_LT(InkAround(shown, view, QPoint(1240, 3100), 5), 0.02);  // between text and footer
+
+    // The smoothed pane zoomed in on the title: grey edges from the filter, no screen smoothing.
+    CZoomablePreviewView& zoomed = *dialog.PaneFrame(1)->GetActiveView();
+    zoomed.ZoomIn(QPoint(900, 300), 1.5f / zoomed.Zoom().Scale());
+    ASSERT_EQ(zoomed.Zoom().Scale(), 1.5f);
+    EXPECT_TRUE(dialog.PaneFrame(1)->grab().save(ArtifactPath("pane_zoomed_smoothed.png")));
 }
