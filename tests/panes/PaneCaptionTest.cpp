@@ -9,7 +9,7 @@ TEST(PaneCaption, FileNameWithoutItsExtension)
         std::string caption;
     };
     const Case cases[] = {
-        {"/farm/Scanned Documents/Unprocessed/42-Green/2014-03-05 14-07-09-001.tif", "2014-03-05 14-07-09-001"},
+        {"Scanned Documents/Unprocessed/42-Green/2014-03-05 14-07-09-001.tif", "2014-03-05 14-07-09-001"},
         {"2014-03-05 14-07-09-001.tif", "2014-03-05 14-07-09-001"},
         {"/a/b/x.tif", "x"},
         {"/a/b/.tif", ""},  // four characters or fewer: nothing left
