@@ -1,5 +1,6 @@
 #include "CxImage.h"
 
+#include "AtomicWrite.h"
 #include "CxImageData.h"
 #include "DibCodec.h"
 #include "QImageBridge.h"
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -148,19 +147,9 @@ bool CxImage::Save(const std::string& path, uint32_t imageType)
 {
     if (!IsValid())
         return false;
-    const std::string fsPath = ToFsName(path);
-    FILE* file = std::fopen(fsPath.c_str(), "wb");
-    if (!file)
+    // A failed save leaves whatever stood under the name before: a page is never lost or cut short.
+    if (!WriteFileAtomically(path, [&](FILE* file) { return Encode(file, imageType); }))
         return false;
-    const bool encoded = Encode(file, imageType);
-    const bool closed = std::fclose(file) == 0;
-    if (!encoded || !closed) {
-        // No half-written page under its real name (devices and the like are left alone).
-        struct stat info {};
-        if (::lstat(fsPath.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            ::unlink(fsPath.c_str());
-        return false;
-    }
     m_data->path = path;
     return true;
 }
