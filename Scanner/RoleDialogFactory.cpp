@@ -1,11 +1,14 @@
 #include "RoleDialogFactory.h"
 
+#include "CLinkerDlg.h"
+
 std::unique_ptr<QDialog> CreateRoleDialog(ScannerRole role)
 {
     switch (role) {
+    case ScannerRole::InvoiceLinker:
+        return std::make_unique<CLinkerDlg>();
     case ScannerRole::DocumentScanner:
     case ScannerRole::InvoiceBrowser:
-    case ScannerRole::InvoiceLinker:
         break;
     }
     return nullptr;

@@ -20,3 +20,6 @@ inline constexpr int ID_PANE_CAPTION = 32786;
 
 // The text of a string resource (cp1252), or empty text when there is none.
 std::string LoadResourceString(int id);
+
+// The Invoice Linker's window icon.
+inline constexpr const char* kIconLinker = ":/icons/icon-140.png";

@@ -1,5 +1,6 @@
 #include "BoxRecorder.h"
 #include "CScannerApp.h"
+#include "RoleDialogCloser.h"
 #include "TempProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ class StartUpTest : public ::testing::Test {
 protected:
     TempProgramFolder m_folder;
     BoxRecorder m_boxes;
+    RoleDialogCloser m_closer;
 };
 }
 
@@ -33,7 +35,7 @@ TEST_F(StartUpTest, OptionsLeftOutKeepTheirDefaults)
 TEST_F(StartUpTest, ValuedOptionsAndSwitchesReachTheirMembers)
 {
     CScannerApp app;
-    app.InitInstance("-A -P:9000 -S:2 -D:301 -N:Anna -M -L");
+    app.InitInstance("-A -P:9000 -S:2 -D:301 -N:Anna -M -B");
     EXPECT_EQ(app.m_nPort, 9000);
     EXPECT_TRUE(app.m_bSimplex);
     EXPECT_EQ(app.m_nScanning, 301);
@@ -76,22 +78,29 @@ TEST_F(StartUpTest, RolesFollowTheSwitches)
     struct Case {
         const char* args;
         bool hostMode;
-        const char* lastBox;
+        const char* lastBox;  // while a role has no dialog
+        const char* dialog;
     } cases[] = {
-        {"-A", false, "The Document Scanner is not built yet."},
-        {"-A -B", true, "The Invoice Browser is not built yet."},
-        {"-A -L -B", true, "The Invoice Linker is not built yet."},
-        {"-N:X-Ample", false, "The Document Scanner is not built yet."},  // "-A" inside a value
+        {"-A", false, "The Document Scanner is not built yet.", nullptr},
+        {"-A -B", true, "The Invoice Browser is not built yet.", nullptr},
+        {"-A -L -B -P:0", true, nullptr, "CLinkerDlg"},
+        {"-N:X-Ample", false, "The Document Scanner is not built yet.", nullptr},  // "-A" inside a value
     };
     for (const Case& c : cases) {
         BoxRecorder boxes;
+        const size_t closedBefore = m_closer.Closed().size();
         CScannerApp app;
         app.InitInstance(c.args);
+        const std::vector<std::string> closed(m_closer.Closed().begin() + closedBefore, m_closer.Closed().end());
         EXPECT_EQ(app.m_bHostMode, c.hostMode) << c.args;
-        ASSERT_FALSE(boxes.Texts().empty()) << c.args;
-        EXPECT_EQ(boxes.Texts().back(), c.lastBox) << c.args;
+        if (c.lastBox) {
+            ASSERT_FALSE(boxes.Texts().empty()) << c.args;
+            EXPECT_EQ(boxes.Texts().back(), c.lastBox) << c.args;
+        }
+        EXPECT_EQ(closed, c.dialog ? std::vector<std::string> {c.dialog} : std::vector<std::string> {})
+            << c.args;
         const bool scannerRole = !c.hostMode;
-        EXPECT_EQ(boxes.Texts().front() == kNoMonitor, scannerRole) << c.args;
+        EXPECT_EQ(!boxes.Texts().empty() && boxes.Texts().front() == kNoMonitor, scannerRole) << c.args;
     }
 }
 
@@ -101,7 +110,7 @@ TEST_F(StartUpTest, TheLockFileIsEmptyOnDiskWhileHeldAndGoneAfterwards)
     const std::string lock = m_folder.PathOf("scan.lck");
     {
         CScannerApp app;
-        app.InitInstance("-A -L -K:" + lock);
+        app.InitInstance("-A -L -P:0 -K:" + lock);
         EXPECT_TRUE(app.m_bLockWritten);
         struct stat st {};
         ASSERT_EQ(stat(lock.c_str(), &st), 0);
@@ -113,9 +122,10 @@ TEST_F(StartUpTest, TheLockFileIsEmptyOnDiskWhileHeldAndGoneAfterwards)
 TEST_F(StartUpTest, ALockFileInAMissingFolderIsSkippedQuietly)
 {
     CScannerApp app;
-    app.InitInstance("-A -L -K:" + m_folder.PathOf("no/such/folder.lck"));
+    app.InitInstance("-A -L -P:0 -K:" + m_folder.PathOf("no/such/folder.lck"));
     EXPECT_FALSE(app.m_bLockWritten);
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {"The Invoice Linker is not built yet."});
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    EXPECT_EQ(m_closer.Closed(), std::vector<std::string> {"CLinkerDlg"});
 }
 
 TEST_F(StartUpTest, HostileCommandLinesNeverCrash)
@@ -133,7 +143,7 @@ TEST_F(StartUpTest, HostileCommandLinesNeverCrash)
         "-K",
         "-N:",
         "-N:\xff\xfe\x80\x81",
-        "-A -L -N:../../../etc -K:/",
+        "-A -L -P:0 -N:../../../etc -K:/",
         "-A -D:\x01\x02\x03 -S:\t",
         ":::::",
         "-P::::::9",
@@ -144,6 +154,5 @@ TEST_F(StartUpTest, HostileCommandLinesNeverCrash)
         BoxRecorder boxes;
         CScannerApp app;
         EXPECT_FALSE(app.InitInstance(args));
-        EXPECT_FALSE(boxes.Texts().empty());
     }
 }
