@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -259,4 +260,20 @@ TEST_F(LinkerTest, TheDialogLooksRight)
     const QImage shot = m_dlg->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     shot.save(QCoreApplication::applicationDirPath() + "/linker_dialog.png");
+}
+
+TEST_F(LinkerTest, OnlyEscapeAndTheHostEndTheDialogInHostMode)
+{
+    OpenLinker();
+    EXPECT_FALSE(m_dlg->windowFlags() & Qt::WindowCloseButtonHint);
+    m_dlg->close();
+    EXPECT_TRUE(m_dlg->isVisible());
+
+    QTest::keyClick(m_dlg.get(), Qt::Key_Return);
+    EXPECT_TRUE(m_dlg->isVisible());  // Enter moves the focus and leaves host mode
+    EXPECT_FALSE(m_app->m_bHostMode);
+
+    QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_dlg->isVisible());
+    EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
 }
