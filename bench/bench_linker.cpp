@@ -5,6 +5,7 @@
 #include "BoxRecorder.h"
 #include "CLinkerDlg.h"
 #include "CScannerApp.h"
+#include "FreePort.h"
 #include "HostPeer.h"
 #include "PageFixtures.h"
 #include "Supplier.h"
@@ -16,29 +17,11 @@
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 
 namespace {
 constexpr int32_t kSupplierId = 42;
 const char* const kFolder = "/Scanned Documents/Unprocessed/42-Bench Supplier";
-
-unsigned FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // A program folder with a supplier, n A4 text pages under Unprocessed, and a linker with its host.
 class LinkerBench {

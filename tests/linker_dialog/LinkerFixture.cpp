@@ -3,28 +3,11 @@
 #include "CxImage.h"
 #include "DocumentStore.h"
 #include "EventPump.h"
+#include "FreePort.h"
 #include "Supplier.h"
 
 #include <QCoreApplication>
 #include <QDir>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-unsigned FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 void WriteTestPage(const std::string& path, int width, int height)
 {

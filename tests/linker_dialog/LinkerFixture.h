@@ -3,6 +3,7 @@
 #include "BoxRecorder.h"
 #include "CLinkerDlg.h"
 #include "CScannerApp.h"
+#include "FreePort.h"
 #include "HostPeer.h"
 #include "TempProgramFolder.h"
 
@@ -11,9 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A free loopback port for one listener.
-unsigned FreePort();
 
 // Writes a small 1-bit page as a G4 TIFF.
 void WriteTestPage(const std::string& path, int width = 120, int height = 160);
