@@ -101,3 +101,14 @@ TEST_F(ScannerProcess, AFailedStartUpNeverCreatesTheLockFile)
     EXPECT_FALSE(QFile::exists(m_lock));
     EXPECT_FALSE(m_folder.Exists("Scanned Documents"));
 }
+
+TEST_F(ScannerProcess, AMissingDatabaseIsLoggedAndEndsTheProgram)
+{
+    m_folder.WriteFile("Scanner.Vkn", "Data\\Farm.mdb");
+    Start({QStringLiteral("-K:") + m_lock});
+    ASSERT_TRUE(AnswerBoxesUntilExit());
+    EXPECT_FALSE(QFile::exists(m_lock));
+    const std::string log = m_folder.ReadFile("Scanner.Log");
+    EXPECT_NE(log.find(" - m_pConn->Open\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Could not find file '" + m_folder.Path() + "/Data/Farm.mdb'."), std::string::npos) << log;
+}
