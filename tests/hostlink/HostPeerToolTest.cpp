@@ -14,7 +14,8 @@
 #include <string>
 
 namespace {
-// A host link server that answers "PING:x" with "PONG:x".
+// A host link server that answers "PING:x" with "PONG:x", echoes any other message as "ECHO:<it>"
+// and lets the host go on "BYE".
 class EchoServer : public CSocketHandler {
 public:
     EchoServer() : m_pListener(OpenHostListener(this, 0)) {}
@@ -31,8 +32,14 @@ public:
     void OnClientData(CListenSocket* pSocket) override
     {
         ReadHostMessages(pSocket, m_pConnection, [this](const std::string& message) {
+            if (message == "BYE") {
+                m_pConnection.reset();
+                return false;
+            }
             if (message.rfind("PING:", 0) == 0)
                 SendToHost(m_pConnection, "PONG:" + message.substr(5));
+            else
+                SendToHost(m_pConnection, "ECHO:" + message);
             return true;
         });
     }
@@ -55,17 +62,24 @@ struct PeerRun {
     std::string err;
 };
 
+enum class Input { Closed, KeptOpen };
+
 // Runs the tool to its end while this process keeps serving the server's events.
-PeerRun RunPeer(const QStringList& arguments, const QByteArray& input = {})
+PeerRun RunPeer(const QStringList& arguments, const QByteArray& input = {}, Input after = Input::Closed)
 {
     QProcess peer;
     peer.start(HOST_PEER_PATH, arguments);
     EXPECT_TRUE(peer.waitForStarted(5000));
     if (!input.isNull()) {
         peer.write(input);
-        peer.closeWriteChannel();
+        if (after == Input::Closed)
+            peer.closeWriteChannel();
     }
     EXPECT_TRUE(PumpUntil([&] { return peer.state() == QProcess::NotRunning; }, 10000));
+    if (peer.state() != QProcess::NotRunning) {
+        peer.kill();
+        peer.waitForFinished(5000);
+    }
     return {peer.exitCode(), peer.readAllStandardOutput().toStdString(), peer.readAllStandardError().toStdString()};
 }
 
@@ -115,11 +129,49 @@ TEST(HostPeerToolTest, NoServerIsAConnectionFailure)
     EXPECT_TRUE(Contains(run.err, "cannot connect"));
 }
 
-TEST(HostPeerToolTest, BadOptionsShowTheUsage)
+TEST(HostPeerToolTest, StandardInputSessionEndsWhenTheOtherSideCloses)
 {
-    const PeerRun run = RunPeer({"--port", "70000"});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(Contains(run.err, "usage: host-peer"));
+    EchoServer server;
+    const PeerRun run = RunPeer({"--port", server.Port()}, "expect CONNECTED:\nBYE\n", Input::KeptOpen);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, " - closed by the other side\n")) << run.out;
+}
+
+TEST(HostPeerToolTest, SendOptionCarriesTextThatLooksLikeAnOption)
+{
+    EchoServer server;
+    const PeerRun run = RunPeer({"--port", server.Port(), "--send", "--close", "--expect", "ECHO:--close", "--send",
+                                 "", "--expect", "ECHO:", "--linger", "0"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, " > --close\n"));
+}
+
+TEST(HostPeerToolTest, HelpGoesToStandardOutput)
+{
+    const PeerRun run = RunPeer({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.empty());
+    for (const char* part : {"usage: host-peer", "--expect-prefix", "Exit status", "'<' received"})
+        EXPECT_TRUE(Contains(run.out, part)) << part;
+}
+
+TEST(HostPeerToolTest, BadArgumentsSayWhatIsWrong)
+{
+    struct {
+        QStringList arguments;
+        const char* problem;
+    } cases[] = {{{"--port", "70000"}, "--port needs a whole number from 1 to 65535, not '70000'"},
+                 {{"--colse"}, "unknown option --colse"},
+                 {{"PING:x", "--expect"}, "--expect needs a value"},
+                 {{"--host", "localhost"}, "--host needs an IPv4 address"},
+                 {{"--sleep", "soon"}, "--sleep needs a whole number"}};
+    for (const auto& c : cases) {
+        const PeerRun run = RunPeer(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.problem;
+        EXPECT_TRUE(Contains(run.err, c.problem)) << run.err;
+        EXPECT_TRUE(Contains(run.err, "usage: host-peer")) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
 }
 
 TEST(PeerScriptTest, LinesBecomeSteps)

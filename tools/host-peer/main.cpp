@@ -5,9 +5,12 @@
 #include "HostPeer.h"
 #include "PeerScript.h"
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +27,29 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoConnection = 3;
 constexpr int kStdinSliceMs = 20;
 
-const char* const kUsage =
+const char* const kSynopsis =
     "usage: host-peer [--host ADDRESS] [--port PORT] [--timeout MS] [--linger MS]\n"
-    "                 [--script FILE|-] [STEP...]\n"
-    "Steps, run in order: MESSAGE (sent with its NUL), --expect TEXT, --expect-prefix TEXT,\n"
-    "--sleep MS, --close. A script holds one step a line: MESSAGE, send TEXT, expect TEXT,\n"
-    "expect-prefix TEXT, sleep MS, close, # comment. Without steps or a script, standard input\n"
-    "is read as a script, line by line as it comes.\n"
-    "Defaults: --host 127.0.0.1 --port 8010 --timeout 5000 (connecting and each expect) --linger 200.\n";
+    "                 [--script FILE|-] [STEP...]\n";
+const char* const kDescription =
+    "Plays the host program on the host link: connects, runs the steps in order and prints every\n"
+    "message with the time: '<' received, '>' sent, '-' connection news, '!' failures (on stderr).\n"
+    "\n"
+    "Steps: MESSAGE (sent with its NUL), --send TEXT (TEXT may be empty or start with a dash),\n"
+    "--expect TEXT, --expect-prefix TEXT, --sleep MS (printing what arrives), --close (ends the\n"
+    "session). A script holds one step a line: MESSAGE, send TEXT, expect TEXT, expect-prefix TEXT,\n"
+    "sleep MS, close, # comment. A script file's steps run before those on the command line.\n"
+    "Without steps or a script, standard input is read as a script, line by line as it comes,\n"
+    "until it ends or the other side closes.\n"
+    "\n"
+    "Options: --host ADDRESS  IPv4 address to connect to (default 127.0.0.1)\n"
+    "         --port PORT     (default 8010)\n"
+    "         --timeout MS    bounds connecting and each expect (default 5000)\n"
+    "         --linger MS     keeps printing what arrives after the last step (default 200)\n"
+    "\n"
+    "Exit status: 0 done, 1 an expected message did not come, 2 bad arguments,\n"
+    "3 no connection or a send failed.\n"
+    "Example: host-peer --expect CONNECTED: SET_SUPPLIER:42 --expect-prefix CONTROL_STATE: \\\n"
+    "             LINK_NEXT PRE_COMMIT_LINKS --expect-prefix DUE_DATE: CLOSE_DOWN\n";
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -69,41 +87,74 @@ bool ParseNumber(const char* text, long minimum, long maximum, long& value)
     return errno == 0 && end != text && *end == '\0' && value >= minimum && value <= maximum;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options)
+enum class Parsed { Run, Help, Bad };
+
+Parsed Bad(const std::string& problem)
 {
+    std::cerr << "host-peer: " << problem << "\n" << kSynopsis << "Try 'host-peer --help' for more.\n";
+    return Parsed::Bad;
+}
+
+// A number option's value, checked against its range.
+bool TakeNumber(const std::string& option, const char* text, long minimum, long maximum, long& value)
+{
+    if (ParseNumber(text, minimum, maximum, value))
+        return true;
+    Bad(option + " needs a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum)
+        + ", not '" + text + "'");
+    return false;
+}
+
+Parsed ParseOptions(int argc, char** argv, Options& options)
+{
+    constexpr long kLongestMs = 3600000;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
         long number = 0;
-        if (arg == "--help" || arg == "-h") {
-            return false;
-        } else if (arg == "--close") {
+        if (arg == "--help" || arg == "-h")
+            return Parsed::Help;
+        if (arg == "--close") {
             options.steps.push_back({PeerStep::Kind::Close, {}});
-        } else if (arg.rfind("--", 0) != 0) {
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) {
             options.steps.push_back({PeerStep::Kind::Send, arg});
-        } else if (!hasValue) {
-            return false;
-        } else if (arg == "--host") {
-            options.host = argv[++i];
-        } else if (arg == "--port" && ParseNumber(argv[i + 1], 1, 65535, number)) {
-            options.port = static_cast<unsigned>(number), ++i;
-        } else if (arg == "--timeout" && ParseNumber(argv[i + 1], 0, 3600000, number)) {
-            options.timeoutMs = static_cast<int>(number), ++i;
-        } else if (arg == "--linger" && ParseNumber(argv[i + 1], 0, 3600000, number)) {
-            options.lingerMs = static_cast<int>(number), ++i;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--host",   "--port",   "--timeout",       "--linger", "--script",
+                                                 "--send",   "--expect", "--expect-prefix", "--sleep"};
+        if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue))
+            return Bad("unknown option " + arg);
+        if (i + 1 >= argc)
+            return Bad(arg + " needs a value");
+        const char* value = argv[++i];
+        if (arg == "--host") {
+            in_addr probe{};
+            if (inet_pton(AF_INET, value, &probe) != 1)
+                return Bad(std::string("--host needs an IPv4 address such as 127.0.0.1, not '") + value + "'");
+            options.host = value;
+        } else if (arg == "--port") {
+            if (!TakeNumber(arg, value, 1, 65535, number))
+                return Parsed::Bad;
+            options.port = static_cast<unsigned>(number);
+        } else if (arg == "--timeout" || arg == "--linger") {
+            if (!TakeNumber(arg, value, 0, kLongestMs, number))
+                return Parsed::Bad;
+            (arg == "--timeout" ? options.timeoutMs : options.lingerMs) = static_cast<int>(number);
+        } else if (arg == "--sleep") {
+            if (!TakeNumber(arg, value, 0, kLongestMs, number))
+                return Parsed::Bad;
+            options.steps.push_back({PeerStep::Kind::Sleep, value});
         } else if (arg == "--script") {
-            options.scriptPath = argv[++i];
-        } else if (arg == "--expect") {
-            options.steps.push_back({PeerStep::Kind::Expect, argv[++i]});
-        } else if (arg == "--expect-prefix") {
-            options.steps.push_back({PeerStep::Kind::ExpectPrefix, argv[++i]});
-        } else if (arg == "--sleep" && ParseNumber(argv[i + 1], 0, 3600000, number)) {
-            options.steps.push_back({PeerStep::Kind::Sleep, argv[++i]});
+            options.scriptPath = value;
+        } else if (arg == "--send") {
+            options.steps.push_back({PeerStep::Kind::Send, value});
         } else {
-            return false;
+            const bool prefix = arg == "--expect-prefix";
+            options.steps.push_back({prefix ? PeerStep::Kind::ExpectPrefix : PeerStep::Kind::Expect, value});
         }
     }
-    return true;
+    return Parsed::Run;
 }
 
 // Runs one step; an exit code when the session must end.
@@ -145,13 +196,16 @@ std::optional<int> RunSteps(HostPeer& peer, const std::vector<PeerStep>& steps, 
     return std::nullopt;
 }
 
-// Standard input as it comes: received messages keep being printed while a line is awaited.
+// Standard input as it comes: received messages keep being printed while a line is awaited, and
+// the session ends when the other side closes.
 std::optional<int> RunStandardInput(HostPeer& peer, int timeoutMs)
 {
     std::string pending;
     char chunk[4096];
     for (;;) {
         peer.Drain(kStdinSliceMs);
+        if (peer.PeerClosed())
+            return std::nullopt;
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 0) <= 0)
             continue;
@@ -182,9 +236,14 @@ bool ReadScriptFile(const std::string& path, std::string& text)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::cerr << kUsage;
+    switch (ParseOptions(argc, argv, options)) {
+    case Parsed::Help:
+        std::cout << kSynopsis << kDescription;
+        return kExitOk;
+    case Parsed::Bad:
         return kExitUsage;
+    case Parsed::Run:
+        break;
     }
     std::string script;
     const bool fromStdin = options.scriptPath == "-" || (options.scriptPath.empty() && options.steps.empty());
