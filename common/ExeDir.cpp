@@ -1,5 +1,7 @@
 #include "ExeDir.h"
 
+#include "Cp1252.h"
+
 #include <unistd.h>
 
 #include <optional>
@@ -36,7 +38,8 @@ std::string GetExeDir()
 {
     if (Override())
         return *Override();
-    return ExeDirOf(ReadSelfExe());
+    // The file system names it in UTF-8; the program's own text is cp1252.
+    return ExeDirOf(FromFsName(ReadSelfExe()));
 }
 
 void SetExeDirOverride(const std::string& dir)

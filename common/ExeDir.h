@@ -2,10 +2,10 @@
 
 #include <string>
 
-// Folder of the running executable, without a trailing '/'.
+// Folder of the running executable, without a trailing '/', in the program's cp1252 text.
 std::string GetExeDir();
 
-// Tests place the program folder elsewhere; an empty text restores the real one.
+// Tests place the program folder elsewhere (cp1252 text); an empty text restores the real one.
 void SetExeDirOverride(const std::string& dir);
 
 // The folder part of an executable path: everything before the last '/'.

@@ -1,3 +1,4 @@
+#include "Cp1252.h"
 #include "ExeDir.h"
 #include "SplitAt.h"
 
@@ -42,7 +43,8 @@ TEST(ExeDir, IsTheRunningProgramsFolderUnlessOverridden)
 {
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string exe = self;
+    // The program's text is cp1252; the file system's names are UTF-8.
+    const std::string exe = FromFsName(self);
     EXPECT_EQ(GetExeDir(), exe.substr(0, exe.rfind('/')));
 
     SetExeDirOverride("/tmp/elsewhere");

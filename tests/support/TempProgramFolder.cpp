@@ -1,5 +1,6 @@
 #include "TempProgramFolder.h"
 
+#include "Cp1252.h"
 #include "ExeDir.h"
 
 #include <QFileInfo>
@@ -16,7 +17,7 @@ TempProgramFolder::TempProgramFolder() : m_dir(QDir::tempPath() + QStringLiteral
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
-    SetExeDirOverride(Path());
+    SetExeDirOverride(FromFsName(Path()));
 }
 
 TempProgramFolder::~TempProgramFolder()

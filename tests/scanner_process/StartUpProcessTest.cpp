@@ -1,0 +1,72 @@
+#include "ScannerProcess.h"
+
+#include <QFile>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using ::testing::ElementsAre;
+
+namespace {
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The messages of a log whose every line has the "dd/mm/yyyy - hh:mm:ss - " stamp and CR LF.
+std::vector<std::string> LogMessages(const std::string& log)
+{
+    static const std::regex line("(\\d{2}/\\d{2}/\\d{4} - \\d{2}:\\d{2}:\\d{2} - )([^\r\n]*)\r\n");
+    std::vector<std::string> messages;
+    size_t matched = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        if (static_cast<size_t>(it->position()) != matched)
+            break;
+        messages.push_back((*it)[2]);
+        matched += static_cast<size_t>(it->length());
+    }
+    EXPECT_EQ(matched, log.size()) << "a line without its time stamp or CR LF";
+    return messages;
+}
+}
+
+// A program folder with an accented name, as a farm office may well call it; the Windows-style
+// database path of an installed copy.
+TEST_F(ScannerProcess, LoadsTheHostsDatabaseFromAnAccentedProgramFolder)
+{
+    const std::string folder = "B\xC3\xBCro Scanner";
+    InstallInto(folder);
+    m_folder.MakeFolder(folder + "/Data");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FIXTURES_DIR "/suppliers.mdb"),
+                            QString::fromStdString(m_folder.PathOf(folder + "/Data/suppliers.mdb"))));
+    m_folder.WriteFile(folder + "/Scanner.Vkn", "Data\\suppliers.mdb");
+
+    Start({QStringLiteral("-B")});
+    ASSERT_TRUE(AnswerBoxesUntilExit());
+    EXPECT_THAT(LogMessages(ReadBytes(m_folder.PathOf(folder + "/Scanner.Log"))),
+                ElementsAre("CBase_ADO::Init", "CBase_ADO::Connect", "m_pConn.CreateInstance( __uuidof(Connection) )",
+                            "m_pConn->Open", "CBase_ADO::CreateInstance", "Execute", "GetCount = 7",
+                            "RowCount = 12"));
+}
+
+TEST_F(ScannerProcess, AMissingDatabaseFileIsLoggedWithItsPath)
+{
+    m_folder.WriteFile("Scanner.Vkn", "Data\\Farm.mdb");
+    Start({});
+    ASSERT_TRUE(AnswerBoxesUntilExit());
+    EXPECT_THAT(LogMessages(m_folder.ReadFile("Scanner.Log")),
+                ElementsAre("CBase_ADO::Init", "CBase_ADO::Connect", "m_pConn.CreateInstance( __uuidof(Connection) )",
+                            "m_pConn->Open",
+                            "Database Error - Could not find file '" + m_folder.PathOf("Data/Farm.mdb") + "'."));
+}
+
+TEST_F(ScannerProcess, AccountsModeWritesNoLog)
+{
+    Start({QStringLiteral("-A")});
+    ASSERT_TRUE(AnswerBoxesUntilExit());
+    EXPECT_FALSE(m_folder.Exists("Scanner.Log"));
+}
