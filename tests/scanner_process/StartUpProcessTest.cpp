@@ -45,8 +45,9 @@ TEST_F(ScannerProcess, LoadsTheHostsDatabaseFromAnAccentedProgramFolder)
                             QString::fromStdString(m_folder.PathOf(folder + "/Data/suppliers.mdb"))));
     m_folder.WriteFile(folder + "/Scanner.Vkn", "Data\\suppliers.mdb");
 
-    Start({QStringLiteral("-B")});
-    ASSERT_TRUE(AnswerBoxesUntilExit());
+    // The lock file comes once the supplier list has loaded, before any dialog.
+    Start({QStringLiteral("-B"), QStringLiteral("-K:") + m_lock});
+    ASSERT_TRUE(WaitForFile(m_lock));
     EXPECT_THAT(LogMessages(ReadBytes(m_folder.PathOf(folder + "/Scanner.Log"))),
                 ElementsAre("CBase_ADO::Init", "CBase_ADO::Connect", "m_pConn.CreateInstance( __uuidof(Connection) )",
                             "m_pConn->Open", "CBase_ADO::CreateInstance", "Execute", "GetCount = 7",
@@ -66,7 +67,7 @@ TEST_F(ScannerProcess, AMissingDatabaseFileIsLoggedWithItsPath)
 
 TEST_F(ScannerProcess, AccountsModeWritesNoLog)
 {
-    Start({QStringLiteral("-A")});
-    ASSERT_TRUE(AnswerBoxesUntilExit());
+    Start({QStringLiteral("-A"), QStringLiteral("-K:") + m_lock});
+    ASSERT_TRUE(WaitForFile(m_lock));
     EXPECT_FALSE(m_folder.Exists("Scanner.Log"));
 }
