@@ -7,17 +7,56 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
-// A button that shows pressed and stays so when clicked.
-class PressedButton : public QToolButton {
+// The caption button: it shows pressed, stays so when clicked, and draws its whole text. A
+// caption wider than the pane runs past the pane's edge and is cut off there; it is never
+// shortened with an ellipsis, which would land among the leading blanks.
+class CaptionButton : public QToolButton {
 public:
     using QToolButton::QToolButton;
 
 protected:
     void nextCheckState() override {}
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.rect.setWidth(std::max(width(), sizeHint().width()));
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+// The toolbar's strip: a gripper, a narrow raised bar, in the space left of the first button.
+class ToolBarStrip : public QWidget {
+public:
+    static constexpr int kGripperSpace = 7;  // border, bar, border
+
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        constexpr int kBorder = 2;
+        constexpr int kBarWidth = 3;
+        QPainter painter(this);
+        const QRect bar(kBorder, 0, kBarWidth, height());
+        painter.fillRect(bar, palette().color(QPalette::Button));
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawLine(bar.topLeft(), bar.topRight());
+        painter.drawLine(bar.topLeft(), bar.bottomLeft());
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(bar.bottomLeft(), bar.bottomRight());
+        painter.drawLine(bar.topRight(), bar.bottomRight());
+    }
 };
 
 // Arial, 15 pixels high with characters 10 pixels wide on average, in the regular weight.
@@ -75,11 +114,11 @@ int CMainFrame::OnCreate(CZoomablePreviewDoc* document)
 
 void CMainFrame::CreateToolBar()
 {
-    m_toolBar = new QWidget(this);
+    m_toolBar = new ToolBarStrip(this);
     m_toolBarFont = ToolBarFont();
     m_toolBar->setFont(m_toolBarFont);
     auto* row = new QHBoxLayout(m_toolBar);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(ToolBarStrip::kGripperSpace, 0, 0, 0);
     row->setSpacing(0);
     m_buttons[0] = AddCommandButton(ID_ROTATE_LEFT, RotateLeftImage());
     m_buttons[1] = AddCommandButton(ID_ROTATE_RIGHT, RotateRightImage());
@@ -98,7 +137,7 @@ QToolButton* CMainFrame::AddCommandButton(int commandId, const QPixmap& image)
 
 QToolButton* CMainFrame::AddCaptionButton()
 {
-    auto* button = new PressedButton(m_toolBar);
+    auto* button = new CaptionButton(m_toolBar);
     SetUpButton(*button, BlankImage());
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCheckable(true);

@@ -2,12 +2,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QtMath>
-
-#include <cmath>
 
 namespace {
-const QColor kButtonFace(192, 192, 192);
+const QColor kArrowColour(0, 0, 128);
 
 QPixmap EmptyImage(const QColor& fill)
 {
@@ -16,34 +13,32 @@ QPixmap EmptyImage(const QColor& fill)
     return image;
 }
 
-// A three-quarter circle with an arrow head at its end, turning clockwise or anticlockwise.
+// Three quarters of a circle ending at twelve o'clock, where a level arrow head points the
+// way of the turn; the open quarter lies ahead of the head, so the turn reads at a glance.
 QPixmap ArrowImage(bool clockwise)
 {
-    QPixmap image = EmptyImage(kButtonFace);
+    QPixmap image = EmptyImage(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(9, 5, 14, 14);
-    const QPointF centre = circle.center();
-    const qreal radius = circle.width() / 2;
-    // Qt's angles run anticlockwise from three o'clock; the gap sits at the top.
-    const qreal startAngle = clockwise ? 60.0 : 120.0;
-    const qreal sweep = clockwise ? -300.0 : 300.0;
-    painter.setPen(QPen(QColor(0, 0, 128), 2.2, Qt::SolidLine, Qt::FlatCap));
-    painter.drawArc(circle, int(startAngle * 16), int(sweep * 16));
+    const QPointF centre(16.0, 13.5);
+    const qreal radius = 7.0;
+    const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    // Qt's angles run anticlockwise from three o'clock: anticlockwise from nine to twelve, or
+    // clockwise from three to twelve.
+    const int startAngle = clockwise ? 0 : 180;
+    const int sweep = clockwise ? -270 : 270;
+    painter.setPen(QPen(kArrowColour, 2.4, Qt::SolidLine, Qt::FlatCap));
+    painter.drawArc(circle, startAngle * 16, sweep * 16);
 
-    const qreal endAngle = qDegreesToRadians(startAngle + sweep);
-    const QPointF tip(centre.x() + radius * std::cos(endAngle), centre.y() - radius * std::sin(endAngle));
-    // The head points along the direction of travel at the arc's end.
-    const qreal travel = endAngle + (clockwise ? -M_PI / 2 : M_PI / 2);
-    const QPointF along(std::cos(travel), -std::sin(travel));
-    const QPointF across(-along.y(), along.x());
+    const QPointF end(centre.x(), centre.y() - radius);
+    const qreal ahead = clockwise ? 6.0 : -6.0;
     QPainterPath head;
-    head.moveTo(tip + along * 4.5);
-    head.lineTo(tip - along * 1.5 + across * 4.0);
-    head.lineTo(tip - along * 1.5 - across * 4.0);
+    head.moveTo(end.x() + ahead, end.y());
+    head.lineTo(end.x(), end.y() - 4.5);
+    head.lineTo(end.x(), end.y() + 4.5);
     head.closeSubpath();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 128));
+    painter.setBrush(kArrowColour);
     painter.drawPath(head);
     return image;
 }
@@ -61,10 +56,10 @@ QPixmap RotateRightImage()
 
 QPixmap SmoothingImage()
 {
-    QPixmap image = EmptyImage(kButtonFace);
+    QPixmap image = EmptyImage(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(8.5, 4.5, 15, 15);
+    const QRectF circle(8.5, 5.0, 15, 15);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(circle);

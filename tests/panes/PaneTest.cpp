@@ -2,6 +2,7 @@
 #include "CZoomablePreviewView.h"
 #include "PaneHost.h"
 #include "ScannerResources.h"
+#include "ToolbarImages.h"
 
 #include "BoxRecorder.h"
 
@@ -76,6 +77,51 @@ TEST(Pane, CaptionKeepsLeadingBlanksAndAmpersands)
     EXPECT_EQ(frame->GetButton(3)->text(), QString::fromUtf8("   Smith && Sons \xC3\xA9"));
     frame->SetCaption("");
     EXPECT_EQ(frame->GetCaption(), "");
+}
+
+TEST(Pane, ACaptionWiderThanThePaneIsCutOffAtItsEdgeNotShortened)
+{
+    // The same caption in a narrow and a wide pane: the narrow one shows the wide one's left
+    // part, blanks and all, with no ellipsis anywhere.
+    const std::string caption = std::string(40, ' ') + "2014-03-05 14-07-09-001";
+    PaneHost narrow(QSize(300, 200));
+    PaneHost wide(QSize(900, 200));
+    QImage shown[2];
+    for (PaneHost* host : {&narrow, &wide}) {
+        host->show();
+        host->Frame()->SetCaption(caption);
+        QApplication::processEvents();
+        shown[host == &wide] = host->Frame()->GetButton(CMainFrame::kCaptionButton)->grab().toImage();
+    }
+    QToolButton* narrowButton = narrow.Frame()->GetButton(CMainFrame::kCaptionButton);
+    const int shownWidth = narrowButton->width();
+    ASSERT_LT(shownWidth, narrowButton->sizeHint().width());
+    ASSERT_EQ(shown[0].height(), shown[1].height());
+    ASSERT_GT(shown[1].width(), shownWidth);
+    const int compared = shownWidth - 4;  // the narrow one's right border is cut off
+    EXPECT_EQ(shown[0].copy(0, 0, compared, shown[0].height()), shown[1].copy(0, 0, compared, shown[1].height()));
+}
+
+TEST(Pane, ButtonImagesSitOnTheFaceAndTheArrowsTurnOppositeWays)
+{
+    const QImage left = RotateLeftImage().toImage();
+    const QImage right = RotateRightImage().toImage();
+    const QImage smoothing = SmoothingImage().toImage();
+    for (const QImage* image : {&left, &right, &smoothing}) {
+        ASSERT_EQ(image->size(), QSize(kButtonImageWidth, kButtonImageHeight));
+        EXPECT_EQ(qAlpha(image->pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(image->pixel(31, 24)), 0);
+    }
+    // The heads at twelve o'clock point the way of the turn: left for anticlockwise.
+    auto ink = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+    EXPECT_TRUE(ink(left, 14, 4));
+    EXPECT_FALSE(ink(left, 18, 4));
+    EXPECT_TRUE(ink(right, 18, 4));
+    EXPECT_FALSE(ink(right, 14, 4));
+    // The smoothing circle: black on the left, white on the right.
+    EXPECT_EQ(qGray(smoothing.pixel(12, 12)), 0);
+    EXPECT_EQ(qGray(smoothing.pixel(20, 12)), 255);
+    EXPECT_EQ(BlankImage().toImage().pixel(16, 12), qRgb(255, 255, 255));
 }
 
 TEST(Pane, OpeningAgainReusesTheDocumentAndTheFrame)
