@@ -1,5 +1,6 @@
 #include "CZoomView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,6 +16,10 @@ CZoomView::CZoomView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_zoom.SetScrollBarExtent(verticalScrollBar()->sizeHint().width());
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) { OnVScroll(action); });
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) { OnHScroll(action); });
+    // The bars belong to the view's window: a wheel over them is the view's wheel.
+    horizontalScrollBar()->installEventFilter(this);
+    verticalScrollBar()->installEventFilter(this);
 }
 
 void CZoomView::SetZoomBaseSize(int width, int height)
@@ -59,6 +64,17 @@ void CZoomView::CenterOnPoint(QPoint logical)
 }
 
 void CZoomView::OnVScroll(int) {}
+
+// The bar's page step is the client width, which sizes its thumb; a page of scrolling is not.
+void CZoomView::OnHScroll(int action)
+{
+    QScrollBar* bar = horizontalScrollBar();
+    const int page = m_zoom.PageScrollSize().width();
+    if (action == QAbstractSlider::SliderPageStepAdd)
+        bar->setSliderPosition(bar->value() + page);
+    else if (action == QAbstractSlider::SliderPageStepSub)
+        bar->setSliderPosition(bar->value() - page);
+}
 
 void CZoomView::paintEvent(QPaintEvent*)
 {
@@ -113,15 +129,49 @@ void CZoomView::mouseReleaseEvent(QMouseEvent* event)
         OnLButtonUp();
 }
 
+// The second click of a double click is no press in the view's window, which takes double
+// clicks and has no handler for them. Qt delivered it as a press first: its drag is dropped.
+void CZoomView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_bBoxCapture) {
+        m_bBoxCapture = false;
+        viewport()->update();
+    }
+    m_bPanning = false;
+}
+
 void CZoomView::wheelEvent(QWheelEvent* event)
 {
-    const QPoint angle = event->angleDelta();
+    OnWheel(*event, event->position().toPoint());
+}
+
+// The view has no keyboard scrolling; keys go on to the dialog.
+void CZoomView::keyPressEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+bool CZoomView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && (watched == horizontalScrollBar() || watched == verticalScrollBar())) {
+        const auto& wheel = static_cast<const QWheelEvent&>(*event);
+        OnWheel(wheel, viewport()->mapFromGlobal(wheel.globalPosition()).toPoint());
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void CZoomView::OnWheel(const QWheelEvent& event, QPoint point)
+{
+    const QPoint angle = event.angleDelta();
     // A horizontal wheel is not a zoom; the begin and end of a touchpad gesture carry nothing.
     const bool horizontal = angle.y() == 0 && angle.x() != 0;
-    const bool gestureEdge = angle.isNull() && event->phase() != Qt::NoScrollPhase;
+    const bool gestureEdge = angle.isNull() && event.phase() != Qt::NoScrollPhase;
     if (horizontal || gestureEdge)
         return;
-    OnMouseWheel(event->modifiers() & Qt::ControlModifier, angle.y(), event->position().toPoint());
+    OnMouseWheel(event.modifiers() & Qt::ControlModifier, angle.y(), point);
 }
 
 void CZoomView::OnLButtonDown(QPoint point)

@@ -40,6 +40,8 @@ protected:
     virtual void OnDraw(QPainter& painter) = 0;
     // A user action on the vertical scroll bar; by default the bar scrolls the view.
     virtual void OnVScroll(int action);
+    // A user action on the horizontal scroll bar: a page is a tenth of the zoomed width.
+    void OnHScroll(int action);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -47,11 +49,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnLButtonDown(QPoint point);
     void OnLButtonUp();
+    // A wheel event at a point of the viewport.
+    void OnWheel(const QWheelEvent& event, QPoint point);
     void OnMouseWheel(bool control, int delta, QPoint point);
     // After the model changed: scroll bars, repaint and, when the scale changed, the hook.
     void Refresh(bool zoomChanged);

@@ -173,6 +173,92 @@ TEST_F(ZoomViewTest, ThePaneIgnoresItsVerticalScrollBar)
     EXPECT_EQ(Zoom().ScrollPosition().x(), View()->horizontalScrollBar()->value());
 }
 
+TEST_F(ZoomViewTest, TheHorizontalBarPagesByATenthOfTheZoomedWidth)
+{
+    View()->ZoomIn(QPoint(500, 700), 2.0f);
+    QScrollBar* horizontal = View()->horizontalScrollBar();
+    const int page = Zoom().PageScrollSize().width();
+    const int line = Zoom().LineScrollSize().width();
+    ASSERT_EQ(page, Zoom().ZoomedSize().width() / 10);
+    ASSERT_NE(page, Viewport()->width());
+    const int start = Zoom().ScrollPosition().x();
+    struct Step {
+        QAbstractSlider::SliderAction action;
+        int move;
+    };
+    const Step steps[] = {{QAbstractSlider::SliderPageStepAdd, page},
+                          {QAbstractSlider::SliderPageStepSub, -page},
+                          {QAbstractSlider::SliderPageStepSub, -page},
+                          {QAbstractSlider::SliderSingleStepAdd, line},
+                          {QAbstractSlider::SliderSingleStepSub, -line}};
+    int expected = start;
+    for (const Step& step : steps) {
+        horizontal->triggerAction(step.action);
+        expected += step.move;
+        EXPECT_EQ(Zoom().ScrollPosition().x(), expected) << step.action;
+        EXPECT_EQ(horizontal->value(), expected) << step.action;
+    }
+    // The thumb still shows the client's share of the picture.
+    EXPECT_EQ(horizontal->pageStep(), Viewport()->width());
+}
+
+TEST_F(ZoomViewTest, KeysDoNotScrollTheView)
+{
+    View()->ZoomIn(QPoint(500, 700), 2.0f);
+    const QPoint start = Zoom().ScrollPosition();
+    View()->setFocus();
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp,
+                        Qt::Key_Home, Qt::Key_End}) {
+        QTest::keyClick(View(), key);
+        EXPECT_EQ(Zoom().ScrollPosition(), start) << key;
+        EXPECT_EQ(View()->horizontalScrollBar()->value(), start.x()) << key;
+    }
+}
+
+TEST_F(ZoomViewTest, AWheelOverAScrollBarIsTheViewsWheel)
+{
+    View()->ZoomIn(QPoint(500, 700), 2.0f);
+    View()->CenterOnPoint(QPoint(0, 0));
+    const int line = Zoom().LineScrollSize().height();
+    auto wheelOver = [](QWidget* bar, int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at = QRectF(bar->rect()).center();
+        QWheelEvent event(at, bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &event);
+    };
+    // Plain: the page scrolls down three lines, over either bar.
+    wheelOver(View()->verticalScrollBar(), -120, Qt::NoModifier);
+    EXPECT_EQ(Zoom().ScrollPosition(), QPoint(0, 3 * line));
+    wheelOver(View()->horizontalScrollBar(), -120, Qt::NoModifier);
+    EXPECT_EQ(Zoom().ScrollPosition(), QPoint(0, 6 * line));
+    // With Ctrl: one zoom step.
+    const float scale = Zoom().Scale();
+    wheelOver(View()->verticalScrollBar(), 120, Qt::ControlModifier);
+    EXPECT_EQ(Zoom().Scale(), scale * 1.25f);
+}
+
+TEST_F(ZoomViewTest, TheSecondPressOfADoubleClickStartsNoBoxAndNoPan)
+{
+    // What a double click delivers: press, release, press, double click; then the user drags.
+    auto doubleClickThenDrag = [this](QPoint at, QPoint to) {
+        QTest::mouseClick(Viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(Viewport(), Qt::LeftButton, {}, at);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, Viewport()->mapToGlobal(at), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewport(), &second);
+        QTest::mouseMove(Viewport(), to);
+        EXPECT_FALSE(View()->IsBoxCapture());
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, to);
+    };
+    doubleClickThenDrag(QPoint(100, 100), QPoint(200, 220));
+    EXPECT_TRUE(View()->IsFitted());
+
+    View()->ZoomIn(QPoint(500, 700), 2.0f);
+    const QPoint start = Zoom().ScrollPosition();
+    doubleClickThenDrag(QPoint(200, 200), QPoint(150, 170));
+    EXPECT_EQ(Zoom().ScrollPosition(), start);
+}
+
 TEST_F(ZoomViewTest, TheLeftButtonDoesNothingBeforeTheFirstUpdate)
 {
     CZoomablePreviewDoc document;
