@@ -34,7 +34,7 @@ TEST(SplitAt, CutsAtTheFirstSeparatorOnly)
 
 TEST(ExeDir, CutsAtTheLastSlash)
 {
-    EXPECT_EQ(ExeDirOf("/opt/farm/Scanner"), "/opt/farm");
+    EXPECT_EQ(ExeDirOf("/opt/office/Scanner"), "/opt/office");
     EXPECT_EQ(ExeDirOf("/Scanner"), "");
     EXPECT_EQ(ExeDirOf("Scanner"), "Scanner");
 }

@@ -2,6 +2,7 @@
 #include "ScanDeletion.h"
 
 #include "CScannerApp.h"
+#include "LocalTime.h"
 #include "Supplier.h"
 
 #include "TempProgramFolder.h"
@@ -28,13 +29,7 @@ Supplier Acme()
 
 std::time_t June10()
 {
-    std::tm t{};
-    t.tm_year = 124;
-    t.tm_mon = 5;
-    t.tm_mday = 10;
-    t.tm_hour = 12;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
+    return MakeLocalTime(2024, 6, 10, 12);
 }
 
 class LinkCommitTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "CScannerApp.h"
 #include "DocumentStore.h"
+#include "LocalTime.h"
 #include "TempProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,7 @@ Supplier MakeSupplier(int32_t id, const std::string& name)
 
 std::tm BatchTime()
 {
-    std::tm t {};
-    t.tm_year = 124;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 7;
-    t.tm_sec = 3;
-    return t;
+    return MakeTm(2024, 3, 5, 9, 7, 3);
 }
 }
 

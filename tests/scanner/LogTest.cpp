@@ -1,5 +1,6 @@
 #include "ExeDir.h"
 #include "FolderContents.h"
+#include "LocalTime.h"
 #include "Log.h"
 #include "TempProgramFolder.h"
 
@@ -14,15 +15,7 @@ namespace {
 // 5 March 2024, 09:07:03 local time.
 std::time_t FixedTime()
 {
-    std::tm t {};
-    t.tm_year = 124;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 9;
-    t.tm_min = 7;
-    t.tm_sec = 3;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
+    return MakeLocalTime(2024, 3, 5, 9, 7, 3);
 }
 
 class LogTest : public ::testing::Test {
@@ -67,14 +60,7 @@ TEST_F(LogTest, ALogThatCannotBeOpenedLosesTheLineSilently)
 
 TEST(FormatLogLine, PadsEveryFieldButTheYear)
 {
-    std::tm t {};
-    t.tm_year = 126;
-    t.tm_mon = 11;
-    t.tm_mday = 17;
-    t.tm_hour = 23;
-    t.tm_min = 0;
-    t.tm_sec = 59;
-    EXPECT_EQ(FormatLogLine(t, "m"), "17/12/2026 - 23:00:59 - m\r\n");
+    EXPECT_EQ(FormatLogLine(MakeTm(2026, 12, 17, 23, 0, 59), "m"), "17/12/2026 - 23:00:59 - m\r\n");
 }
 
 TEST(DeleteFolderContents, EmptiesTheTreeAndKeepsTheFolder)
