@@ -1,4 +1,5 @@
 #include "DueDate.h"
+#include "LocalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,6 @@
 #include <vector>
 
 namespace {
-std::time_t LocalTime(int year, int month, int day, int hour)
-{
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-}
-
 // Sets the local time zone while it lives.
 class ZoneScope {
 public:
@@ -63,7 +53,7 @@ class DueDateTest : public ::testing::TestWithParam<DueCase> {};
 TEST_P(DueDateTest, IsTheEarliestPageDateOrToday)
 {
     const DueCase& c = GetParam();
-    const DueDateResult result = ComputeDueDate(c.pages, LocalTime(2024, 6, 10, 15));
+    const DueDateResult result = ComputeDueDate(c.pages, MakeLocalTime(2024, 6, 10, 15));
     EXPECT_EQ(result.dueDate, c.dueDate);
     EXPECT_EQ(result.impossibleName, c.impossibleName);
 }
@@ -116,8 +106,8 @@ TEST(PageDateTest, ScannerFileNamesCarryTheirBatchDate)
 
 TEST(PageDateTest, DueDateIsDayMonthAndFourDigitYear)
 {
-    EXPECT_EQ(FormatDueDate(LocalTime(2024, 5, 3, 0)), "03052024");
-    EXPECT_EQ(FormatDueDate(LocalTime(1999, 12, 31, 23)), "31121999");
+    EXPECT_EQ(FormatDueDate(MakeLocalTime(2024, 5, 3, 0)), "03052024");
+    EXPECT_EQ(FormatDueDate(MakeLocalTime(1999, 12, 31, 23)), "31121999");
 }
 
 TEST(PageDateTest, MidnightThatDaylightSavingSkipsStillGivesItsDay)
@@ -128,7 +118,7 @@ TEST(PageDateTest, MidnightThatDaylightSavingSkipsStillGivesItsDay)
     ASSERT_TRUE(t);
     EXPECT_EQ(FormatDueDate(*t), "08092024");
     EXPECT_EQ(ComputeDueDate({"2024-09-08 10-00-00-001.tif", "2024-09-09 10-00-00-001.tif"},
-                             LocalTime(2024, 9, 20, 12)).dueDate,
+                             MakeLocalTime(2024, 9, 20, 12)).dueDate,
               "08092024");
 }
 
