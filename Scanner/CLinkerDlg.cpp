@@ -55,7 +55,6 @@ const DialogTemplate kLinkerTemplate = {
 const RoleFrame kLinkerFrame = {kLinkerTemplate, kIconLinker, {CLinkerDlg::IDC_VIEWER0, CLinkerDlg::IDC_VIEWER1},
                                 "LinkerDlg"};
 
-constexpr const char* kNoMoreDocumentsMessage = "NO_MORE_DOCUMENTS:";
 constexpr int kLinkedColumnWidth = 50;
 
 template <typename T>
