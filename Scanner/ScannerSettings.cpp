@@ -7,32 +7,16 @@
 #include <sstream>
 
 namespace {
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-std::string TrimBlanks(const std::string& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 // The value when the line is "key = value" for this key (upper-cased), else nothing.
 bool ValueOnLine(const std::string& line, const std::string& upperKey, std::string& value)
 {
-    const std::string trimmed = TrimBlanks(line);
+    const std::string trimmed = TrimWhite(line);
     const size_t equals = trimmed.find('=');
     if (equals == std::string::npos || equals == 0)
         return false;
-    if (UpperCp1252(TrimBlanks(trimmed.substr(0, equals))) != upperKey)
+    if (UpperCp1252(TrimWhite(trimmed.substr(0, equals))) != upperKey)
         return false;
-    value = TrimBlanks(trimmed.substr(equals + 1));
+    value = TrimWhite(trimmed.substr(equals + 1));
     return true;
 }
 
