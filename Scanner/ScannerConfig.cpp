@@ -3,37 +3,13 @@
 #include "CScannerApp.h"
 #include "Cp1252.h"
 #include "ExeDir.h"
+#include "FileOps.h"
 #include "SplitAt.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
 namespace {
 constexpr const char* kLastScannerFile = "LastScanner.VKN";
-
-bool ReadWholeFile(const std::string& path, std::string& content)
-{
-    const int fd = open(ToFsName(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    content.clear();
-    char buffer[4096];
-    while (ok) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        content.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return ok;
-}
 }
 
 bool ReadScannerConfig(CScannerApp& app)

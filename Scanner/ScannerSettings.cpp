@@ -2,9 +2,7 @@
 
 #include "Cp1252.h"
 #include "ExeDir.h"
-
-#include <fstream>
-#include <sstream>
+#include "FileOps.h"
 
 namespace {
 // The value when the line is "key = value" for this key (upper-cased), else nothing.
@@ -19,19 +17,12 @@ bool ValueOnLine(const std::string& line, const std::string& upperKey, std::stri
     value = TrimWhite(trimmed.substr(equals + 1));
     return true;
 }
-
-std::string ReadSettingsFile()
-{
-    std::ifstream in(ToFsName(GetExeDir() + "/Scanner_Settings.vkn"), std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 }
 
 std::string GetScannerSetting(const std::string& key, const std::string& defaultValue)
 {
-    const std::string content = ReadSettingsFile();
+    std::string content;
+    ReadWholeFile(GetExeDir() + "/Scanner_Settings.vkn", content);  // a missing file holds no setting
     const std::string upperKey = UpperCp1252(key);
     size_t start = 0;
     while (start < content.size()) {

@@ -132,3 +132,23 @@ bool RemoveFolder(const std::string& path)
 {
     return rmdir(ToFsName(path).c_str()) == 0;
 }
+
+bool ReadWholeFile(const std::string& path, std::string& content)
+{
+    Fd in(open(ToFsName(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return false;
+    struct stat st {};
+    if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    content.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(in.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+}

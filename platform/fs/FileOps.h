@@ -16,3 +16,6 @@ bool CopyNoReplace(const std::string& from, const std::string& to);
 
 bool DeleteFile(const std::string& path);
 bool RemoveFolder(const std::string& path);
+
+// The whole content of a regular file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& content);

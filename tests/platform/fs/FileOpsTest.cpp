@@ -88,3 +88,20 @@ TEST_F(FileOpsTest, NamesAreCp1252OnTheWayInAndUtf8OnDisk)
     ASSERT_TRUE(CreateFolder(P("77-Cr\xe8me")));
     EXPECT_TRUE(QDir(m_dir.path()).exists(QString::fromUtf8("77-Cr\u00e8me")));
 }
+
+TEST_F(FileOpsTest, ReadsAWholeRegularFileOnly)
+{
+    const std::string bytes = std::string("Data\\Farm.mdb\0tail\r\n", 21) + std::string(10000, 'x');
+    Write(P("Scanner.Vkn"), bytes);
+    std::string content = "old";
+    EXPECT_TRUE(ReadWholeFile(P("Scanner.Vkn"), content));
+    EXPECT_EQ(content, bytes);
+
+    Write(P("Cr\xc3\xa8me.vkn"), "accented");
+    EXPECT_TRUE(ReadWholeFile(P("Cr\xe8me.vkn"), content));
+    EXPECT_EQ(content, "accented");
+
+    ASSERT_TRUE(CreateFolder(P("folder")));
+    EXPECT_FALSE(ReadWholeFile(P("folder"), content));
+    EXPECT_FALSE(ReadWholeFile(P("missing.vkn"), content));
+}
