@@ -116,11 +116,7 @@ void CLinkerDlg::LoadSupplierScans()
         return;
     }
 
-    std::vector<std::string> folders {GetScannedDocumentsDir()};
-    if (!app.GetUserFolderName().empty())
-        folders.push_back(app.GetUserScanDir());
-    folders.push_back(app.GetUnprocessedDir());
-    if (!CreateFolders(folders).empty())
+    if (!CreateStoreFolders(app, app.GetUnprocessedDir()).empty())
         return;
 
     const std::string supplierFolder = FindSupplierFolder(app.GetUnprocessedDir(), m_nSelectedNAID);

@@ -73,6 +73,15 @@ std::string CreateFolders(const std::vector<std::string>& folders)
     return {};
 }
 
+std::string CreateStoreFolders(const CScannerApp& app, const std::string& storeDir)
+{
+    std::vector<std::string> folders{GetScannedDocumentsDir()};
+    if (!app.GetUserFolderName().empty())
+        folders.push_back(app.GetUserScanDir());
+    folders.push_back(storeDir);
+    return CreateFolders(folders);
+}
+
 std::string MakeBatchTimeStamp(const std::tm& local)
 {
     char stamp[64];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class CScannerApp;
 struct Supplier;
 
 // The folder tree of scanned pages next to the program. Paths are cp1252 and join with '/'.
@@ -26,6 +27,9 @@ std::string FindOrCreateSupplierFolder(const std::string& parent, const Supplier
 // Creates the folders in order, one level each; the first that does not exist afterwards,
 // or empty text when all exist.
 std::string CreateFolders(const std::vector<std::string>& folders);
+// CreateFolders of the way down to one of the app's store folders: Scanned Documents, the -N
+// sub-folder when there is one, then storeDir.
+std::string CreateStoreFolders(const CScannerApp& app, const std::string& storeDir);
 
 // "2024-03-05 09-07-03" for the local time of a batch.
 std::string MakeBatchTimeStamp(const std::tm& local);

@@ -13,11 +13,7 @@ std::string FolderMissingMessage(const std::string& path)
 
 InvoiceFolder MakeInvoiceFolder(const CScannerApp& app, const Supplier& supplier, const std::string& invoiceId)
 {
-    std::vector<std::string> storeFolders{GetScannedDocumentsDir()};
-    if (!app.GetUserFolderName().empty())
-        storeFolders.push_back(app.GetUserScanDir());
-    storeFolders.push_back(app.GetProcessedDir());
-    const std::string missingStoreFolder = CreateFolders(storeFolders);
+    const std::string missingStoreFolder = CreateStoreFolders(app, app.GetProcessedDir());
     if (!missingStoreFolder.empty())
         return {{}, missingStoreFolder, BoxIcon::Plain};
 

@@ -110,6 +110,21 @@ TEST(DocumentStore, CreateFoldersReportsTheFirstMissingOne)
     EXPECT_FALSE(folder.Exists("Scanned Documents/c"));
 }
 
+TEST(DocumentStore, StoreFoldersAreMadeDownThroughTheUserSubFolder)
+{
+    TempProgramFolder folder;
+    CScannerApp app;
+    app.InitFolders();
+    EXPECT_EQ(CreateStoreFolders(app, app.GetProcessedDir()), "");
+    EXPECT_TRUE(folder.Exists("Scanned Documents/Processed"));
+
+    app.m_strUserFolder = "Anna";
+    app.InitFolders();
+    EXPECT_EQ(CreateStoreFolders(app, app.GetUnprocessedDir()), "");
+    EXPECT_TRUE(folder.Exists("Scanned Documents/Anna/Unprocessed"));
+    EXPECT_EQ(CreateStoreFolders(app, app.GetBlanksDir() + "/x"), app.GetBlanksDir() + "/x");
+}
+
 TEST(DocumentStore, PathParts)
 {
     EXPECT_EQ(FileNameOf("/a/b/2014-03-05 14-07-09-001.tif"), "2014-03-05 14-07-09-001.tif");
