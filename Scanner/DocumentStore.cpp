@@ -24,9 +24,7 @@ std::string CScannerApp::GetUserScanDir() const
 
 void CScannerApp::InitFolders()
 {
-    std::string root = GetScannedDocumentsDir();
-    if (!m_strUserFolder.empty())
-        root += "/" + m_strUserFolder;
+    const std::string root = m_strUserFolder.empty() ? GetScannedDocumentsDir() : GetUserScanDir();
     m_strProcessedDir = root + "/Processed";
     m_strUnprocessedDir = root + "/Unprocessed";
     m_strBlanksDir = root + "/Blanks";
