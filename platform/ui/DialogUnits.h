@@ -14,9 +14,6 @@ public:
     int ToPixelsY(int du) const;
     QRect ToPixels(int x, int y, int w, int h) const;
 
-    int BaseX() const { return m_cx; }
-    int BaseY() const { return m_cy; }
-
     // The font dialogs are designed for ("MS Shell Dlg" 8 pt): the system sans at 8 pt.
     static QFont DialogFont(int pointSize = 8);
 

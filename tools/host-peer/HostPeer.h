@@ -21,7 +21,6 @@ public:
 
     // Tries to connect until it succeeds or timeoutMs has passed (the program may still be starting).
     bool Connect(const std::string& address, unsigned port, int timeoutMs);
-    bool IsConnected() const { return m_fd >= 0; }
     void Close();
 
     // message and its NUL.
