@@ -1,5 +1,7 @@
 #include "PaneCaption.h"
 
+#include "DocumentStore.h"
+
 namespace {
 constexpr int kPlainWidth = 800;
 constexpr int kPixelsPerBlank = 13;
@@ -8,8 +10,7 @@ constexpr size_t kExtensionLength = 4;
 
 std::string CaptionFromPath(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = FileNameOf(path);
     return name.size() <= kExtensionLength ? std::string() : name.substr(0, name.size() - kExtensionLength);
 }
 
