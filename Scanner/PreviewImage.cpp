@@ -18,19 +18,16 @@ void TakePageSize(CZoomablePreviewDoc& document)
 
 void ShowImage(CxImage& image, CZoomablePreviewDoc& document, bool smooth)
 {
-    bool freshCopy = false;
     if (&image != document.m_pDisplayImage.get()) {
         document.m_pSourceImage = &image;
         document.m_pDisplayImage = std::make_unique<CxImage>(image);
         document.m_bSmoothed = false;
-        freshCopy = true;
-    }
-    if (!smooth) {
+    } else if (!smooth) {
+        // A plain show of the page already shown copies it anew.
+        document.m_pDisplayImage = std::make_unique<CxImage>(*document.m_pSourceImage);
         document.m_bSmoothed = false;
-        // A plain show copies the page anew, unless it was copied just above.
-        if (!freshCopy)
-            document.m_pDisplayImage = std::make_unique<CxImage>(*document.m_pSourceImage);
-    } else if (!document.m_bSmoothed) {
+    }
+    if (smooth && !document.m_bSmoothed) {
         const WaitCursor wait;
         document.m_pDisplayImage->IncreaseBpp(24);
         document.m_pDisplayImage->Filter(kSmoothingKernel, 3, kSmoothingDivisor, 0);
