@@ -1,6 +1,5 @@
 #include "DibCodec.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -42,11 +41,6 @@ DibHeader ParseHeader(const uint8_t* p)
     header.yPelsPerMeter = int32_t(ReadU32(p + 28));
     header.colorsUsed = ReadU32(p + 32);
     return header;
-}
-
-uint32_t DpiFromPelsPerMeter(int32_t pelsPerMeter)
-{
-    return pelsPerMeter > 0 ? uint32_t(std::lround(pelsPerMeter * 0.0254)) : 0;
 }
 
 // Blue in the low byte, green, red: the only bit-field layout a 32-bit page comes in.
@@ -126,9 +120,6 @@ bool ReadPackedDib(const uint8_t* data, size_t size, Raster& raster, Resolution&
         }
     }
 
-    if (const uint32_t dpi = DpiFromPelsPerMeter(header.xPelsPerMeter))
-        resolution.x = dpi;
-    if (const uint32_t dpi = DpiFromPelsPerMeter(header.yPelsPerMeter))
-        resolution.y = dpi;
+    resolution.SetFromDotsPerMeter(header.xPelsPerMeter, header.yPelsPerMeter);
     return true;
 }

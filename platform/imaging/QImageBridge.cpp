@@ -3,7 +3,6 @@
 #include <QImageReader>
 #include <QString>
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -44,11 +43,6 @@ QImage ExpandFourBit(const Raster& raster)
             out[x] = (x & 1) ? (source[x >> 1] & 0x0F) : (source[x >> 1] >> 4);
     }
     return image;
-}
-
-uint32_t DpiFromDotsPerMeter(int dotsPerMeter)
-{
-    return dotsPerMeter > 0 ? uint32_t(std::lround(dotsPerMeter * 0.0254)) : 0;
 }
 
 bool CopyIndexed(const QImage& image, uint32_t bpp, Raster& raster)
@@ -113,10 +107,7 @@ bool RasterFromQImage(const QImage& image, Raster& raster, Resolution& resolutio
         raster.Clear();
         return false;
     }
-    if (const uint32_t dpi = DpiFromDotsPerMeter(image.dotsPerMeterX()))
-        resolution.x = dpi;
-    if (const uint32_t dpi = DpiFromDotsPerMeter(image.dotsPerMeterY()))
-        resolution.y = dpi;
+    resolution.SetFromDotsPerMeter(image.dotsPerMeterX(), image.dotsPerMeterY());
     return true;
 }
 
