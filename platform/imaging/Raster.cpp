@@ -56,10 +56,7 @@ uint32_t NearestIndex(const std::vector<QRgb>& palette, QRgb color)
     uint32_t best = 0;
     int bestDistance = INT32_MAX;
     for (uint32_t i = 0; i < palette.size(); ++i) {
-        const int dr = qRed(palette[i]) - qRed(color);
-        const int dg = qGreen(palette[i]) - qGreen(color);
-        const int db = qBlue(palette[i]) - qBlue(color);
-        const int distance = dr * dr + dg * dg + db * db;
+        const int distance = ColorDistance(palette[i], color);
         if (distance < bestDistance) {
             bestDistance = distance;
             best = i;

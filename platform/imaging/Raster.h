@@ -43,6 +43,14 @@ size_t StrideFor(uint32_t width, uint32_t bpp);
 // 2^bpp greys from black to white.
 std::vector<QRgb> GreyRamp(uint32_t bpp);
 bool IsGreyRamp(const std::vector<QRgb>& palette);
+// The square of the Euclidean distance between two colours in RGB.
+inline int ColorDistance(QRgb a, QRgb b)
+{
+    const int dr = qRed(a) - qRed(b);
+    const int dg = qGreen(a) - qGreen(b);
+    const int db = qBlue(a) - qBlue(b);
+    return dr * dr + dg * dg + db * db;
+}
 // The palette entry nearest to a colour (Euclidean distance in RGB; the first of equals).
 uint32_t NearestIndex(const std::vector<QRgb>& palette, QRgb color);
 // For one-bit images: the index of the darker entry, the "ink" of a page.

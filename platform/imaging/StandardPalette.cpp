@@ -1,6 +1,7 @@
 #include "StandardPalette.h"
 
-#include <array>
+#include "Raster.h"
+
 #include <cmath>
 
 namespace {
@@ -19,14 +20,6 @@ int GreyIndex(int i)
     if (i % 9 == 0)
         return 43 * (i / 9);  // 36 k + 6 k + k
     return 216 + (i - 1) - (i / 9);
-}
-
-int Distance(QRgb color, int r, int g, int b)
-{
-    const int dr = qRed(color) - r;
-    const int dg = qGreen(color) - g;
-    const int db = qBlue(color) - b;
-    return dr * dr + dg * dg + db * db;
 }
 
 }  // namespace
@@ -55,7 +48,7 @@ uint8_t NearestStandard256(QRgb color)
     const int g = (qGreen(color) + kCubeStep / 2) / kCubeStep;
     const int b = (qBlue(color) + kCubeStep / 2) / kCubeStep;
     int best = 36 * r + 6 * g + b;
-    int bestDistance = Distance(color, r * kCubeStep, g * kCubeStep, b * kCubeStep);
+    int bestDistance = ColorDistance(color, qRgb(r * kCubeStep, g * kCubeStep, b * kCubeStep));
 
     // The grey nearest to a colour is the grey level nearest to its mean; check its neighbours
     // too, because the rounded levels are not evenly spaced.
@@ -65,7 +58,7 @@ uint8_t NearestStandard256(QRgb color)
         if (i < 0 || i > kGreySteps)
             continue;
         const int level = GreyLevel(i);
-        const int distance = Distance(color, level, level, level);
+        const int distance = ColorDistance(color, qRgb(level, level, level));
         const int index = GreyIndex(i);
         if (distance < bestDistance || (distance == bestDistance && index < best)) {
             best = index;
