@@ -38,13 +38,7 @@ void WriteLog(std::string message)
     const std::string line = FormatLogLine(local, message);
 
     const std::string path = ToFsName(GetExeDir() + "/Scanner.Log");
-    if (access(path.c_str(), F_OK) != 0) {
-        const int created = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (created < 0)
-            return;
-        close(created);
-    }
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
     // Exclusive, as the file was on Windows: a line whose lock is taken is lost.
