@@ -56,16 +56,10 @@ void CZoomablePreviewView::OnRotateRight()
 
 void CZoomablePreviewView::OnToggleSmoothing()
 {
-    CxImage* source = m_pDocument->m_pSourceImage;
-    if (m_bSmooth) {
-        if (source)
-            SetPreviewImage(source, m_pDocument, false, true);
-        m_bSmooth = false;
-    } else {
-        if (source)
-            SetPreviewImage(source, m_pDocument, true, true);
-        m_bSmooth = true;
-    }
+    const bool smooth = !m_bSmooth;
+    if (CxImage* source = m_pDocument->m_pSourceImage)
+        SetPreviewImage(source, m_pDocument, smooth, true);
+    m_bSmooth = smooth;
 }
 
 void CZoomablePreviewView::OnCommand(int commandId)
