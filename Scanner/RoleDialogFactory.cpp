@@ -1,5 +1,6 @@
 #include "RoleDialogFactory.h"
 
+#include "CBrowserDlg.h"
 #include "CLinkerDlg.h"
 
 std::unique_ptr<QDialog> CreateRoleDialog(ScannerRole role)
@@ -7,8 +8,9 @@ std::unique_ptr<QDialog> CreateRoleDialog(ScannerRole role)
     switch (role) {
     case ScannerRole::InvoiceLinker:
         return std::make_unique<CLinkerDlg>();
-    case ScannerRole::DocumentScanner:
     case ScannerRole::InvoiceBrowser:
+        return std::make_unique<CBrowserDlg>();
+    case ScannerRole::DocumentScanner:
         break;
     }
     return nullptr;

@@ -23,3 +23,9 @@ std::string LoadResourceString(int id);
 
 // The Invoice Linker's window icon.
 inline constexpr const char* kIconLinker = ":/icons/icon-140.png";
+
+// The Invoice Browser's window icon.
+inline constexpr const char* kIconBrowser = ":/icons/icon-141.png";
+
+// The name print jobs carry; no string of that number is defined, so jobs are unnamed.
+inline constexpr int AFX_IDS_APP_TITLE = 0xE000;

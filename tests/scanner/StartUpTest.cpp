@@ -82,7 +82,7 @@ TEST_F(StartUpTest, RolesFollowTheSwitches)
         const char* dialog;
     } cases[] = {
         {"-A", false, "The Document Scanner is not built yet.", nullptr},
-        {"-A -B", true, "The Invoice Browser is not built yet.", nullptr},
+        {"-A -B -P:0", true, nullptr, "CBrowserDlg"},
         {"-A -L -B -P:0", true, nullptr, "CLinkerDlg"},
         {"-N:X-Ample", false, "The Document Scanner is not built yet.", nullptr},  // "-A" inside a value
     };
