@@ -172,3 +172,36 @@ TEST_F(BrowserOutputTest, ACancelledPrintDialogPrintsNothing)
     m_dlg->PrintPages();
     EXPECT_FALSE(QFile::exists(pdf));
 }
+
+// A landscape page lies along the length of the sheet, turned anticlockwise: its left half (black)
+// fills the lower half of the sheet.
+TEST_F(BrowserOutputTest, ALandscapePageIsTurnedOntoThePortraitSheet)
+{
+    QDir().mkpath(QString::fromStdString(InvoiceFolder("Wide")));
+    CxImage page;
+    ASSERT_TRUE(page.Create(300, 100, 1));
+    for (int x = 150; x < 300; ++x)
+        page.DrawLine(x, 0, x, 99, qRgb(255, 255, 255));
+    ASSERT_TRUE(page.Save(InvoiceFolder("Wide") + "/wide.tif"));
+    OpenBrowser();
+    ASSERT_TRUE(m_dlg->ProcessHostMessage("SET_INVOICE:12,Wide"));
+    ASSERT_EQ(m_dlg->m_pageMap.size(), 1u);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("wide.pdf");
+    SetPrintDialogHandler([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    m_dlg->PrintPages();
+    QProcess render;
+    render.start("pdftoppm", {"-r", "20", "-png", "-singlefile", pdf, dir.filePath("sheet")});
+    ASSERT_TRUE(render.waitForFinished(10000));
+    const QImage sheet(dir.filePath("sheet.png"));
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_LT(sheet.width(), sheet.height());
+    const int x = sheet.width() / 2;
+    EXPECT_GT(qGray(sheet.pixel(x, sheet.height() / 4)), 200);
+    EXPECT_LT(qGray(sheet.pixel(x, sheet.height() * 3 / 4)), 50);
+}
