@@ -68,6 +68,8 @@ CBrowserDlg::CBrowserDlg(QWidget* parent) : CRoleDialog(kBrowserFrame, parent)
 
 CBrowserDlg::~CBrowserDlg()
 {
+    // The panes only borrow the page images, which go before the panes do.
+    ClearViewers();
     if (m_pListener) {
         m_pListener->Close();
         m_pListener.reset();
@@ -146,7 +148,8 @@ void CBrowserDlg::SetUpPageList()
     m_lcPages->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lcPages->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_lcPages->header()->setStretchLastSection(false);
-    m_lcPages->setColumnWidth(0, m_lcPages->viewport()->width());
+    // The list's client area: inside its border.
+    m_lcPages->setColumnWidth(0, m_lcPages->width() - 2 * m_lcPages->frameWidth());
 }
 
 void CBrowserDlg::OnClientAccepted(CListenSocket* pSocket)

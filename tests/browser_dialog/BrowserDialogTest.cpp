@@ -102,6 +102,10 @@ TEST_F(BrowserTest, SelectionsThatShowNothing)
     EXPECT_TRUE(m_dlg->m_pageMap.empty());
     EXPECT_EQ(m_dlg->PaneCaption(0), "");
 
+    // The name only filters the supplier's own folder names.
+    SendAndWait("SET_INVOICE:12,..", [&] { return InvoiceRows().empty(); });
+    SendAndWait("SET_INVOICE:12,../12-OBrien  Sons Ltd", [&] { return InvoiceRows().empty(); });
+
     // An invoice name that is only a prefix of the rows selects none of them.
     SendAndWait("SET_INVOICE: 12,INV", [&] { return InvoiceRows().size() == 2; });
     EXPECT_TRUE(m_dlg->m_pageMap.empty());
