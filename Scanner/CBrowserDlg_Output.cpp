@@ -39,8 +39,7 @@ void CBrowserDlg::PrintPages()
         return;
     WaitCursor wait;
     PrintJob job(printer);
-    if (!job.Begin(Cp1252ToQString(LoadResourceString(AFX_IDS_APP_TITLE))))
-        return;
+    job.Begin(Cp1252ToQString(LoadResourceString(AFX_IDS_APP_TITLE)));
     for (const auto& [key, page] : m_pageMap) {
         CxImage copy(*page);
         // A landscape page runs along the length of the portrait sheet.
@@ -54,7 +53,8 @@ void CBrowserDlg::PrintPages()
             ShowBox(kPageTooLargeMessage, BoxIcon::Plain, BoxButtons::Ok);
             return;
         }
-        job.StartPage();
+        if (!job.StartPage())
+            return;
         DrawStretched(job, copy);
     }
 }

@@ -12,7 +12,7 @@ PrintJob::~PrintJob()
     End();
 }
 
-bool PrintJob::Begin(const QString& documentName)
+void PrintJob::Begin(const QString& documentName)
 {
     // Only the printer itself comes from the dialog.
     m_printer.setPageSize(QPageSize(QPageSize::A4));
@@ -21,15 +21,18 @@ bool PrintJob::Begin(const QString& documentName)
     m_printer.setCopyCount(1);
     m_printer.setDocName(documentName);
     m_nPagesStarted = 0;
-    // The painter's begin opens the first page as well.
-    return m_painter.begin(&m_printer);
 }
 
-void PrintJob::StartPage()
+bool PrintJob::StartPage()
 {
-    if (m_nPagesStarted++ > 0)
+    // The painter's begin opens the printer and its first page.
+    if (m_nPagesStarted == 0 && !m_painter.begin(&m_printer))
+        return false;
+    if (m_nPagesStarted > 0)
         m_printer.newPage();
+    ++m_nPagesStarted;
     m_painter.resetTransform();
+    return true;
 }
 
 void PrintJob::End()

@@ -15,12 +15,13 @@ public:
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
 
-    // Starts the job with the document name (an empty name is allowed). False when the printer
-    // cannot be opened.
-    bool Begin(const QString& documentName);
-    // Starts the next page, which ends the one before; the painter draws on it in device pixels
-    // of the printable area.
-    void StartPage();
+    // Sets the job's document name (an empty name is allowed) and settings; the job itself starts
+    // with its first page, so a job without pages prints nothing.
+    void Begin(const QString& documentName);
+    // Starts the next page, which ends the one before; the first one starts the job. The painter
+    // draws on the page in device pixels of the printable area. False when the printer cannot be
+    // opened.
+    bool StartPage();
     // Ends the last page and the job.
     void End();
 

@@ -205,3 +205,20 @@ TEST_F(BrowserOutputTest, ALandscapePageIsTurnedOntoThePortraitSheet)
     EXPECT_GT(qGray(sheet.pixel(x, sheet.height() / 4)), 200);
     EXPECT_LT(qGray(sheet.pixel(x, sheet.height() * 3 / 4)), 50);
 }
+
+// The host is served while the print dialog is open: a RESET there leaves nothing to print.
+TEST_F(BrowserOutputTest, AResetDuringThePrintDialogLeavesNothingToPrint)
+{
+    ShowInvoice();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("job.pdf");
+    SetPrintDialogHandler([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        Send("RESET");
+        return PumpUntil([&] { return m_dlg->m_pageMap.empty(); }, 3000);
+    });
+    m_dlg->PrintPages();
+    EXPECT_TRUE(m_dlg->m_pageMap.empty());
+    EXPECT_FALSE(QFile::exists(pdf));
+}

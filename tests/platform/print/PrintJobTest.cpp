@@ -47,9 +47,9 @@ TEST(PrintJobTest, EveryJobIsA4PortraitWithOneCopy)
     printer.setCopyCount(3);
     {
         PrintJob job(printer);
-        ASSERT_TRUE(job.Begin(QString()));
+        job.Begin(QString());
         for (int page = 0; page < 2; ++page) {
-            job.StartPage();
+            ASSERT_TRUE(job.StartPage());
             const QSize area = job.PrintableSize();
             EXPECT_LT(area.width(), area.height());
             job.Painter().fillRect(QRect(QPoint(0, 0), area / 2), Qt::black);
@@ -59,6 +59,31 @@ TEST(PrintJobTest, EveryJobIsA4PortraitWithOneCopy)
     const QString info = PdfInfo(pdf);
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << info.toStdString();
     EXPECT_TRUE(info.contains("595 x 842 pts (A4)")) << info.toStdString();
+}
+
+TEST(PrintJobTest, AJobWithoutPagesPrintsNothing)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("none.pdf");
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    {
+        PrintJob job(printer);
+        job.Begin(QString());
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST(PrintJobTest, APrinterThatCannotBeOpenedStartsNoPage)
+{
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("missing/out.pdf"));
+    PrintJob job(printer);
+    job.Begin(QString());
+    EXPECT_FALSE(job.StartPage());
 }
 
 TEST(PrintJobTest, TheDialogHandlerStandsInForTheDialog)
