@@ -109,6 +109,8 @@ private:
 
     void AddInvoiceRow(const QString& name);
     void SelectCurrentRow();
+    // The page with that number, or null.
+    CxImage* PageAt(int32_t page) const;
     int32_t PageCount() const { return static_cast<int32_t>(m_pageMap.size()); }
 
     bool m_bCloseGrayed = false;

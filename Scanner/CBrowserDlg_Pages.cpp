@@ -136,15 +136,18 @@ void CBrowserDlg::ShowPages(bool smooth)
 {
     SelectCurrentRow();
     repaint();
-    if (m_pageMap.empty())
-        return UpdateBrowserButtons();
-    const auto current = m_pageMap.find(m_nPageIndex);
-    ShowPage(0, current != m_pageMap.end() ? current->second.get() : nullptr, smooth);
-    if (PageCount() > 1) {
-        const auto next = m_pageMap.find(m_nPageIndex + 1);
-        ShowPage(1, next != m_pageMap.end() ? next->second.get() : nullptr, false);
-    }
+    // Without pages the panes are left as they are; with one page pane 1 is.
+    if (!m_pageMap.empty())
+        ShowPage(0, PageAt(m_nPageIndex), smooth);
+    if (PageCount() > 1)
+        ShowPage(1, PageAt(m_nPageIndex + 1), false);
     UpdateBrowserButtons();
+}
+
+CxImage* CBrowserDlg::PageAt(int32_t page) const
+{
+    const auto found = m_pageMap.find(page);
+    return found != m_pageMap.end() ? found->second.get() : nullptr;
 }
 
 void CBrowserDlg::SelectCurrentRow()
