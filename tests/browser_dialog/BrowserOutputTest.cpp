@@ -139,7 +139,7 @@ TEST_F(BrowserOutputTest, WithoutAHostTheCopiesAreStillMade)
 TEST_F(BrowserOutputTest, PrintingGivesOneA4PortraitSheetPerPage)
 {
     AddInvoice("Wide", {"a.tif", "b.tif"});
-    WriteBrowserPage(InvoiceFolder("Wide") + "/c.tif", 300, 100);  // landscape: turned
+    WriteTestPage(InvoiceFolder("Wide") + "/c.tif", 300, 100);  // landscape: turned
     ShowInvoice();
     SendAndWait("SET_INVOICE:12,Wide", [&] { return m_dlg->m_pageMap.size() == 3; });
     QTemporaryDir dir;

@@ -30,7 +30,7 @@ TEST(BrowserProcess, TwoHostsInTurnThroughTheRealProgram)
     folder.WriteFile("Scanner.Vkn", "Data\\Farm.mdb");
     const std::string invoice = "Scanned Documents/Processed/1-OBrien Feeds/INV 7";
     folder.MakeFolder(invoice);
-    WriteBrowserPage(folder.PathOf(invoice + "/2024-03-05 09-07-03-001.tif"));
+    WriteTestPage(folder.PathOf(invoice + "/2024-03-05 09-07-03-001.tif"));
 
     const QString port = QString::number(FreePort());
     QProcess scanner;
