@@ -10,7 +10,6 @@
 #include "TempProgramFolder.h"
 #include "Watermark.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPrinter>
@@ -103,13 +102,3 @@ void BM_PrintPagesToPdf(benchmark::State& state)
 BENCHMARK(BM_ShowInvoice)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EmailPages)->Args({10, 0})->Args({10, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintPagesToPdf)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -11,7 +11,7 @@
 #include "Supplier.h"
 #include "TempProgramFolder.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -143,13 +143,3 @@ BENCHMARK(BM_LinkNextRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_LoadSupplierPages)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainLibtiffDecode)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CommitLinks)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
