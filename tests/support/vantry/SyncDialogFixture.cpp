@@ -91,9 +91,14 @@ std::string SyncDialogFixture::RunSync(int timeoutMs)
 {
     if (!m_dialog)
         MakeDialog();
-    m_dialog->m_syncButton->click();
+    ClickSync();
     EXPECT_TRUE(WaitUntilSyncEnds(timeoutMs)) << "the sync still runs: " << OperationText();
     return OperationText();
+}
+
+void SyncDialogFixture::ClickSync()
+{
+    m_dialog->m_syncButton->click();
 }
 
 bool SyncDialogFixture::WaitUntilSyncEnds(int timeoutMs)
