@@ -1,7 +1,7 @@
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
-#include "SyncState.h"
-#include "TimeoutsFile.h"
+#include "sync/SyncState.h"
+#include "settings/TimeoutsFile.h"
 
 #include "DialogTemplate.h"
 #include "FarmVersion.h"
