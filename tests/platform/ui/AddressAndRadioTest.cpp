@@ -1,5 +1,6 @@
 #include "DialogTemplate.h"
 #include "IpAddressCtrl.h"
+#include "LeftTextRadioButton.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -82,12 +83,19 @@ TEST_F(IpAddressCtrlTest, TheNumberHasTheFirstFieldInItsHighByte)
     EXPECT_TRUE(m_ctrl->IsBlank());
 }
 
-TEST(RadioButtonTemplate, LeftTextPutsTheTextBeforeTheButton)
+TEST(RadioButtonTemplate, ALeftTextRadioTakesAClickAnywhereOnIt)
 {
     QDialog dialog;
     BuildDialog(dialog, {8, "Radios", 100, 40, 8,
                          {{1, ControlKind::RadioButton, "Wifi", 5, 5, 42, 10, kLeftText},
-                          {2, ControlKind::RadioButton, "3G", 5, 20, 42, 10}}});
-    EXPECT_EQ(GetDlgItem(dialog, 1)->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(GetDlgItem(dialog, 2)->layoutDirection(), Qt::LeftToRight);
+                          {2, ControlKind::RadioButton, "3G", 5, 20, 42, 10, kLeftText}}});
+    auto* wifi = qobject_cast<QRadioButton*>(GetDlgItem(dialog, 1));
+    auto* mobile = qobject_cast<QRadioButton*>(GetDlgItem(dialog, 2));
+    ASSERT_NE(qobject_cast<LeftTextRadioButton*>(wifi), nullptr);
+    dialog.show();
+    QTest::mouseClick(wifi, Qt::LeftButton, {}, QPoint(3, wifi->height() / 2));
+    EXPECT_TRUE(wifi->isChecked());
+    QTest::mouseClick(mobile, Qt::LeftButton, {}, QPoint(mobile->width() - 3, mobile->height() / 2));
+    EXPECT_TRUE(mobile->isChecked());
+    EXPECT_FALSE(wifi->isChecked()) << "still one of a group";
 }
