@@ -1,9 +1,9 @@
 // The dialog and its state machine without a listener: texts, controls, timers, the end of a sync.
-#include "CAboutDlg.h"
-#include "CMobile_VantryApp.h"
-#include "CMobile_VantryDlg.h"
-#include "ListenerDenial.h"
-#include "ProgramFolderNames.h"
+#include "app/CAboutDlg.h"
+#include "app/CMobile_VantryApp.h"
+#include "sync/CMobile_VantryDlg.h"
+#include "sync/ListenerDenial.h"
+#include "sync/ProgramFolderNames.h"
 
 #include "SyncDialogFixture.h"
 

@@ -1,7 +1,7 @@
 // Every road of finding, connecting and identifying, against the reference listener in an
 // isolated network. Each row names the fault it catches.
-#include "CMobile_VantryApp.h"
-#include "CMobile_VantryDlg.h"
+#include "app/CMobile_VantryApp.h"
+#include "sync/CMobile_VantryDlg.h"
 
 #include "SyncDialogFixture.h"
 

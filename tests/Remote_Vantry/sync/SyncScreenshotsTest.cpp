@@ -1,7 +1,7 @@
 // Pictures of the dialog in its states, for a person to look at: the animation plays and no
 // text is cut off. Saved in the build folder.
-#include "CMobile_VantryApp.h"
-#include "CMobile_VantryDlg.h"
+#include "app/CMobile_VantryApp.h"
+#include "sync/CMobile_VantryDlg.h"
 
 #include "SyncDialogFixture.h"
 
