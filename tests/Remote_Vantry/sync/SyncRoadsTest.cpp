@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <string>
 
@@ -197,14 +198,21 @@ TEST_F(SyncWaitTest, CancelThenANewSyncGetsNoStaleTick)
     EXPECT_EQ(ListenerVerdict(), "PASS");
 }
 
-TEST_F(SyncWaitTest, MissingVersionEndsTheSyncBeforeTheIdentification)
+TEST_F(SyncWaitTest, UnreadableVersionEndsTheSyncBeforeTheIdentification)
 {
-    // Fault: an identification without the program's version.
-    m_folder.WriteFile("Remote_Vantry", "not a program");
-    MakeDialog();
-    StartListener("udp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\nexpect-close\n");
-    EXPECT_EQ(RunSync(), "Failed to read File version information");
-    EXPECT_EQ(ListenerVerdict(), "PASS");
+    // Fault: an identification without the program's version, or the running image read instead
+    // of the file next to the settings.
+    for (const bool present : {true, false}) {
+        if (present)
+            m_folder.WriteFile("Remote_Vantry", "not a program");
+        else
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(m_folder.PathOf("Remote_Vantry"))));
+        if (!m_dialog)
+            MakeDialog();
+        StartListener("udp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\nexpect-close\n");
+        EXPECT_EQ(RunSync(), "Failed to read File version information") << (present ? "no note" : "no file");
+        EXPECT_EQ(ListenerVerdict(), "PASS");
+    }
 }
 
 namespace {
