@@ -1,7 +1,7 @@
 #include "sync/CMobile_VantryDlg.h"
 
-#include "sync/SyncState.h"
 #include "settings/TimeoutsFile.h"
+#include "sync/SyncState.h"
 
 #include "DialogTemplate.h"
 #include "FarmVersion.h"
