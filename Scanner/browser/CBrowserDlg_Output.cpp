@@ -89,6 +89,9 @@ void CBrowserDlg::EmailPages()
         const std::string pageFolder = FolderOf(page->GetFileName());
         m_strEmailFolder = EmailFolderPath(pageFolder);
         if (firstPage) {
+            // An Email folder that is a link is replaced by a folder of its own, never emptied.
+            if (IsSymbolicLink(m_strEmailFolder))
+                DeleteFile(m_strEmailFolder);
             if (IsDirectory(m_strEmailFolder))
                 DeleteFolderContents(m_strEmailFolder);
             else

@@ -3,11 +3,16 @@
 #include "CxImage.h"
 #include "EventPump.h"
 #include "browser/Watermark.h"
+#include "store/FolderContents.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 const std::vector<std::string> kPages = {"2024-05-03 08-30-00-001.tif", "2024-05-03 08-30-00-002.tif",
@@ -111,4 +116,42 @@ TEST_F(BrowserOutputTest, WithoutAHostTheCopiesAreStillMade)
     m_dlg->EmailPages();
     EXPECT_EQ(FilesIn(EmailFolder()), kPages);
     EXPECT_FALSE(m_dlg->ProcessHostMessage("DISCONNECT"));
+}
+
+// The store on another disk: a supplier folder that is a link is listed and shown; an Email folder
+// that is a link is replaced by a folder of its own and, once the host has its copies, the folder
+// goes without touching what the old link pointed at.
+TEST_F(BrowserOutputTest, FoldersReachedThroughALink)
+{
+    QTemporaryDir disk;
+    const std::string supplier = disk.path().toStdString() + "/supplier";
+    const std::string elsewhere = disk.path().toStdString() + "/elsewhere";
+    QDir().mkpath(QString::fromStdString(supplier + "/INV7"));
+    QDir().mkpath(QString::fromStdString(elsewhere));
+    for (const std::string& name : kPages)
+        WriteTestPage(supplier + "/INV7/" + name);
+    m_folder.WriteFile("keep.tif", "k");
+    QFile::copy(QString::fromStdString(m_folder.PathOf("keep.tif")), QString::fromStdString(elsewhere + "/keep.tif"));
+    QDir().mkpath(QString::fromStdString(m_app->GetProcessedDir()));
+    ASSERT_EQ(symlink(supplier.c_str(), SupplierFolder().c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), EmailFolder().c_str()), 0);
+
+    OpenBrowser();
+    ConnectHost();
+    SendAndWait("SET_INVOICE:12,INV7", [&] { return m_dlg->m_pageMap.size() == kPages.size(); });
+    EXPECT_EQ(InvoiceRows(), std::vector<std::string> {"INV7"});
+
+    m_dlg->EmailPages();
+    EXPECT_EQ(Next(), "EMAIL_SCANS:" + EmailFolder());
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(EmailFolder())).isSymLink());
+    EXPECT_EQ(FilesIn(EmailFolder()), kPages);
+    EXPECT_EQ(FilesIn(elsewhere), std::vector<std::string> {"keep.tif"});
+
+    // A link put back in its place is removed, not emptied.
+    DeleteFolder(EmailFolder());
+    ASSERT_EQ(symlink(elsewhere.c_str(), EmailFolder().c_str()), 0);
+    SendAndWait("EMAIL_CREATED", [&] { return !QFileInfo(QString::fromStdString(EmailFolder())).isSymLink(); });
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(EmailFolder())));
+    EXPECT_EQ(FilesIn(elsewhere), std::vector<std::string> {"keep.tif"});
+    EXPECT_EQ(FilesIn(supplier + "/INV7"), kPages);
 }
