@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -341,6 +342,8 @@ TEST(SaneManager, UserSelectShowsAModalListOverTheParent)
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             parent = dialog->parentWidget();
+            if (accept)
+                dialog->grab().save(QDir::current().filePath("source-select.png"));
             accept ? dialog->accept() : dialog->reject();
         });
         TW_IDENTITY identity {};
