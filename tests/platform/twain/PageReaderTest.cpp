@@ -100,13 +100,14 @@ TEST(PageReader, PageWithoutRowsIsAnError)
     EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_IO_ERROR);
 }
 
-TEST(PageReader, EmptyFeederIsReportedWithoutCancel)
+TEST(PageReader, EmptyFeederIsReportedAndTheDeviceIdled)
 {
     FakeScanDevice device;
     std::atomic<bool> cancel {false};
     ScannedPage page;
     EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_NO_DOCS);
-    EXPECT_EQ(device.cancels, 0);
+    EXPECT_EQ(device.cancels, 1);
+    EXPECT_EQ(device.readCalls, 0);
 }
 
 TEST(PageReader, ReadErrorCancelsAfterTheRead)
@@ -163,6 +164,8 @@ TEST(BatchScanner, FeederBatchEndsAtNoDocsAndNeverStartsAgain)
     EXPECT_EQ(batch.EndStatus(), SANE_STATUS_NO_DOCS);
     EXPECT_EQ(batch.PagesRead(), 3);
     EXPECT_EQ(device.starts, 4);
+    // Pages follow each other without a cancel; the empty feeder's failed start gets one.
+    EXPECT_EQ(device.cancels, 1);
     ScannedPage page;
     for (uint8_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(batch.TakePage(page));
