@@ -1,4 +1,4 @@
-#include "scanning/SupplierTypeAhead.h"
+#include "scanning/TypeAheadState.h"
 
 #include <gtest/gtest.h>
 
@@ -104,9 +104,9 @@ const std::vector<Case> kCases = {
     {"PositionsCountBytesOfTheCodePage", "\xF6k", {{"\xF6", 1, 1, 0}, {"\xD6ko \xD6kohof Nord", 4, 6, 6}}},
 };
 
-class SupplierTypeAheadTable : public ::testing::TestWithParam<Case> {};
+class TypeAheadTable : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SupplierTypeAheadTable, EachKeystroke)
+TEST_P(TypeAheadTable, EachKeystroke)
 {
     SupplierMap suppliers;
     std::vector<std::pair<std::string, int32_t>> rows;
@@ -115,7 +115,7 @@ TEST_P(SupplierTypeAheadTable, EachKeystroke)
     for (const auto& [key, s] : suppliers)
         rows.emplace_back(s.NAUserRef + " " + s.NABusName, s.NAID);
     FakeCombo combo(rows);
-    SupplierTypeAhead typeAhead;
+    TypeAheadState typeAhead;
 
     const Case& c = GetParam();
     ASSERT_EQ(c.keys.size(), c.after.size());
@@ -130,15 +130,15 @@ TEST_P(SupplierTypeAheadTable, EachKeystroke)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SupplierTypeAheadTable, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Keys, TypeAheadTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SupplierTypeAhead, RowMissingFromComboChoosesNothing)
+TEST(TypeAheadState, RowMissingFromComboChoosesNothing)
 {
     SupplierMap suppliers;
     StoreSupplier(suppliers, Make(2, "B", "KER", "Kerry Agri"));
     FakeCombo combo({});
-    SupplierTypeAhead typeAhead;
+    TypeAheadState typeAhead;
     combo.Press('k');
     typeAhead.Step(combo, suppliers);
     combo.Press('e');

@@ -1,4 +1,4 @@
-#include "scanning/SupplierTypeAhead.h"
+#include "scanning/TypeAheadState.h"
 
 #include "Cp1252.h"
 
@@ -41,7 +41,7 @@ int32_t MatchPosition(const std::string& text, const std::string& query)
 }
 }
 
-int32_t SupplierTypeAhead::Step(TypeAheadCombo& combo, const SupplierMap& suppliers)
+int32_t TypeAheadState::Step(TypeAheadCombo& combo, const SupplierMap& suppliers)
 {
     const std::string typed = combo.GetEditText();
     if (m_nSelStart < 0 && typed.size() < m_strTyped.size()) {
@@ -80,7 +80,7 @@ int32_t SupplierTypeAhead::Step(TypeAheadCombo& combo, const SupplierMap& suppli
 
 // Something was deleted: one backspace over a highlighted completion also takes the last
 // search character away.
-int32_t SupplierTypeAhead::ForgetLastSearchCharacter(TypeAheadCombo& combo, int32_t typedCount)
+int32_t TypeAheadState::ForgetLastSearchCharacter(TypeAheadCombo& combo, int32_t typedCount)
 {
     m_nSelStart = -1;
     m_strMatched = Left(m_strMatched, Length(m_strMatched) + typedCount - 1);
@@ -92,7 +92,7 @@ int32_t SupplierTypeAhead::ForgetLastSearchCharacter(TypeAheadCombo& combo, int3
 
 // Business names first; whole row texts only when no business name matched. The first
 // supplier in map order wins each pass. Positions are those in the row text.
-SupplierTypeAhead::Hit SupplierTypeAhead::FindSupplier(const std::string& query, const SupplierMap& suppliers)
+TypeAheadState::Hit TypeAheadState::FindSupplier(const std::string& query, const SupplierMap& suppliers)
 {
     const int32_t length = Length(query);
     for (const auto& [key, supplier] : suppliers) {
@@ -110,7 +110,7 @@ SupplierTypeAhead::Hit SupplierTypeAhead::FindSupplier(const std::string& query,
     return {};
 }
 
-int32_t SupplierTypeAhead::SelectHit(TypeAheadCombo& combo, const std::string& query, const Hit& hit)
+int32_t TypeAheadState::SelectHit(TypeAheadCombo& combo, const std::string& query, const Hit& hit)
 {
     int32_t chosen = 0;
     for (int row = 0; row < combo.GetCount(); ++row) {

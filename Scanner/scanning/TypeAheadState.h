@@ -23,7 +23,7 @@ public:
 // characters on it finds a supplier whose business name, or whose whole row text (user
 // reference, blank, business name), contains the search text, selects that row and highlights
 // part of it.
-class SupplierTypeAhead {
+class TypeAheadState {
 public:
     // One step; the supplier id chosen, 0 for none.
     int32_t Step(TypeAheadCombo& combo, const SupplierMap& suppliers);
