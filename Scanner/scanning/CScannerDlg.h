@@ -99,8 +99,10 @@ public:
     QLabel* m_stCurrentScanner = nullptr;
     WindowTimers m_timers;
 
-protected:
+    // A right click on the enabled Scan button chooses the scanner for the next batches.
     void OnContextMenu(QPoint globalPos) override;
+
+protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
