@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -28,6 +29,13 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// Window placements and the manager's settings go to a folder of the test program's own.
+void KeepSettingsPrivate()
+{
+    static const QTemporaryDir home;
+    setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
+}
+
 QImage WhitePage()
 {
     QImage white(kA4Width300, kA4Height300, QImage::Format_Mono);
@@ -39,9 +47,10 @@ QImage WhitePage()
 
 void ScannerDlgFixture::SetUp()
 {
+    KeepSettingsPrivate();
     ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
     ASSERT_EQ(chdir(m_folder.Path().c_str()), 0);
-    const std::string library = m_folder.CopyExecutable(SCRIPTED_MANAGER);
+    const std::string library = m_folder.CopyExecutable(ManagerLibrary());
     // The dialog loads this same file, so it meets the script set here.
     m_manager = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(m_manager, nullptr) << dlerror();
@@ -50,8 +59,10 @@ void ScannerDlgFixture::SetUp()
     constexpr int32_t kPelsPerMeter300 = 11811;
     WriteBytes(m_documentDib, PackedDibFromMono(TextPageImage(), true, true, kPelsPerMeter300));
     WriteBytes(m_blankDib, PackedDibFromMono(WhitePage(), true, true, kPelsPerMeter300));
-    ScriptSources({});
-    ScriptPages("");
+    if (Function<ScriptSourcesProc>(m_manager, kScriptSourcesName)) {
+        ScriptSources({});
+        ScriptPages("");
+    }
     m_app = std::make_unique<CScannerApp>();
     m_app->InitFolders();
 }
@@ -110,12 +121,17 @@ int ScannerDlgFixture::Count(TW_UINT16 dat, TW_UINT16 msg) const
     return Function<ScriptCountProc>(m_manager, kScriptCountName)(dat, msg);
 }
 
-void ScannerDlgFixture::ScanFor(int32_t id)
+void ScannerDlgFixture::PressScan(int32_t id)
 {
     QComboBox* combo = m_dlg->m_cbSupplier;
     combo->setCurrentIndex(combo->findData(id));
     m_dlg->OnCbnSelchangeSupplier();
     m_dlg->OnBnClickedScan();
+}
+
+void ScannerDlgFixture::ScanFor(int32_t id)
+{
+    PressScan(id);
     // The pages arrive through the event loop; the batch is stored once the source is quiet.
     PumpUntil([this] { return Count(DAT_IMAGENATIVEXFER, MSG_GET) >= m_scriptedPages || m_dlg->isEnabled(); }, 5000);
     PumpFor(20);

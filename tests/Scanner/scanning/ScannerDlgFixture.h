@@ -20,6 +20,8 @@ TW_IDENTITY MakeSource(const std::string& manufacturer, const std::string& famil
 class ScannerDlgFixture : public ::testing::Test {
 protected:
     void SetUp() override;
+    // The manager library the dialog finds beside the program.
+    virtual const char* ManagerLibrary() const { return SCRIPTED_MANAGER; }
     void TearDown() override;
 
     // Suppliers of the fixture: 7 "ACM Acme Feeds", 9 "BRN Brennan Vets".
@@ -32,6 +34,8 @@ protected:
     int Count(TW_UINT16 dat, TW_UINT16 msg) const;
 
     // Chooses the supplier from the list as the user would, and presses Scan.
+    void PressScan(int32_t id);
+    // The same, then serves events until the scripted pages have arrived.
     void ScanFor(int32_t id);
     // Ends the batch as its timer does.
     void EndBatch();

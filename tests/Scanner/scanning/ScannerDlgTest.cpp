@@ -390,3 +390,15 @@ TEST_F(ScannerDlgFixture, MissingStoreFolderStopsTheBatch)
     EXPECT_EQ(m_boxes.Boxes()[0].icon, BoxIcon::Exclamation);
     EXPECT_EQ(Count(DAT_PARENT, MSG_OPENDSM), 0);
 }
+
+TEST_F(ScannerDlgTest, ScreenshotOfTextPagesAfterABatch)
+{
+    ScriptPages("DDD");
+    ScanFor(7);
+    EndBatch();
+    m_dlg->OnBnClickedLast();
+    PumpFor(100);
+    const QString path = QStringLiteral(ARTIFACT_DIR "/scanner-text-pages.png");
+    ASSERT_TRUE(m_dlg->grab().save(path));
+    EXPECT_EQ(Caption(*m_dlg, 0), Stamp() + "-002");
+}
