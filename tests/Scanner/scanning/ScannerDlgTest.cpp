@@ -5,6 +5,7 @@
 #include "store/DocumentStore.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -401,4 +402,31 @@ TEST_F(ScannerDlgTest, ScreenshotOfTextPagesAfterABatch)
     const QString path = QStringLiteral(ARTIFACT_DIR "/scanner-text-pages.png");
     ASSERT_TRUE(m_dlg->grab().save(path));
     EXPECT_EQ(Caption(*m_dlg, 0), Stamp() + "-002");
+}
+
+namespace {
+// A manager library without its entry point, beside a program folder of its own.
+class ScannerDlgNoEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::copy(QStringLiteral(NO_ENTRY_DSM), QString::fromStdString(m_folder.PathOf("libtwaindsm.so")));
+    }
+    TempProgramFolder m_folder;
+};
+}
+
+TEST_F(ScannerDlgNoEntryTest, ManagerWithoutItsEntryEndsTheProgramWithTheMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetBoxHandler([](const std::string& text, BoxIcon icon, BoxButtons) {
+                std::fprintf(stderr, "%s %s\n", text.c_str(), icon == BoxIcon::Stop ? "stop" : "other");
+                return IDOK;
+            });
+            CScannerApp app;
+            CScannerDlg dlg;
+        },
+        ::testing::ExitedWithCode(0), "Unable to load Twain Driver\\. stop");
 }
