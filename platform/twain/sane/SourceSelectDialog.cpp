@@ -10,8 +10,10 @@ SourceSelectDialog::SourceSelectDialog(const std::vector<SourceEntry>& sources, 
 {
     setWindowTitle(QStringLiteral("Select Source"));
     setObjectName(QStringLiteral("SourceSelectDialog"));
+    // Two devices of one model differ only in SANE's device name.
     for (const SourceEntry& source : sources)
-        m_list->addItem(QString::fromUtf8(source.identity.ProductName));
+        m_list->addItem(QStringLiteral("%1  (%2)").arg(QString::fromUtf8(source.identity.ProductName),
+                                                      QString::fromStdString(source.deviceName)));
     m_list->setCurrentRow(preselected);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Select"));

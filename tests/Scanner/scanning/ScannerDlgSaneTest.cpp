@@ -30,13 +30,17 @@ const QTemporaryDir& SaneConfigFolder()
 // project's test-backend folder: its picture is the test's choice.
 class ScannerDlgSaneTest : public ScannerDlgFixture {
 protected:
-    const char* ManagerLibrary() const override { return REAL_MANAGER; }
+    const char* ManagerLibrary() const override { return TWAINDSM_LIBRARY; }
 
     void UseTestScanner(const std::string& picture)
     {
         const QTemporaryDir& config = SaneConfigFolder();
         ASSERT_TRUE(config.isValid());
         const std::string folder = config.path().toStdString();
+        const char* current = std::getenv("SANE_CONFIG_DIR");
+        if (current && folder != current)
+            GTEST_SKIP() << "SANE already read its configuration from " << current
+                         << " in this process; ctest runs each test in a process of its own";
         std::ifstream stock(std::string(SANE_FIXTURES) + "/test.conf");
         std::ostringstream conf;
         for (std::string line; std::getline(stock, line);)
@@ -61,6 +65,8 @@ protected:
 TEST_F(ScannerDlgSaneTest, FeederBatchOfDocumentsEndsFiveSecondsAfterTheLastPage)
 {
     UseTestScanner("Color pattern");
+    if (IsSkipped() || HasFatalFailure())
+        return;
     PressScan(7);
     ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start";
     EXPECT_EQ(m_folder.ReadFile("LastScanner.VKN"), "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n");
@@ -105,6 +111,8 @@ TEST_F(ScannerDlgSaneTest, BlankPagesGoToBlanksAndAreNeitherListedNorShown)
     } cases[] = {{"Solid white", 7}, {"Solid white", 9}};
     for (const Case& c : cases) {
         UseTestScanner(c.picture);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         PressScan(c.supplier);
         ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_batch.m_nBlankCount == kFeederPages; }, 20000))
             << c.picture << " blanks " << m_dlg->m_batch.m_nBlankCount << " documents " << m_dlg->m_batch.m_nDocCount
@@ -122,6 +130,8 @@ TEST_F(ScannerDlgSaneTest, BlankPagesGoToBlanksAndAreNeitherListedNorShown)
 TEST_F(ScannerDlgSaneTest, ScreenshotAfterABatch)
 {
     UseTestScanner("Grid");
+    if (IsSkipped() || HasFatalFailure())
+        return;
     m_dlg->resize(1100, 1000);
     PressScan(7);
     ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_pageMap.size() == size_t(kFeederPages); }, 60000))

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(ScannerProgramTest, WithTheManagerBesideItTheDialogOpens)
 {
-    m_folder.CopyExecutable(REAL_MANAGER);
+    m_folder.CopyExecutable(TWAINDSM_LIBRARY);
     Start();
     EXPECT_TRUE(AnswerBoxesUntilDialogOrExit());
     ASSERT_TRUE(m_process.waitForFinished(10000));
