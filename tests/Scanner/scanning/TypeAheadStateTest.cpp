@@ -104,6 +104,11 @@ const std::vector<Case> kCases = {
     {"PositionsCountBytesOfTheCodePage", "\xF6k", {{"\xF6", 1, 1, 0}, {"\xD6ko \xD6kohof Nord", 4, 6, 6}}},
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TypeAheadTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TypeAheadTable, EachKeystroke)
