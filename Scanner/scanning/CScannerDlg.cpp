@@ -211,7 +211,6 @@ void CScannerDlg::OnBnClickedScan()
         ScanDocuments(supplier->NASimplexScanning, supplier->NAScanning);
 }
 
-// A right click on the enabled Scan button chooses the scanner for the next batches.
 void CScannerDlg::OnContextMenu(QPoint globalPos)
 {
     if (!m_btnScan->isEnabled() || !m_btnScan->rect().contains(m_btnScan->mapFromGlobal(globalPos)))
@@ -219,7 +218,6 @@ void CScannerDlg::OnContextMenu(QPoint globalPos)
     if (!InitTwain(this))
         return;
     TW_IDENTITY chosen {};
-    m_btnScan->setDown(false);
     if (!CallDSM(&chosen, MSG_USERSELECT, &m_AppId, nullptr, DG_CONTROL, DAT_IDENTITY))
         return;
     CallDSM(&chosen, MSG_SET, &m_AppId, nullptr, DG_CONTROL, DAT_IDENTITY);

@@ -3,7 +3,6 @@
 #include "EventPump.h"
 #include "FileFind.h"
 #include "PageFixtures.h"
-#include "scanning/IdentityText.h"
 #include "store/DocumentStore.h"
 
 #include <QComboBox>
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 
@@ -27,6 +27,15 @@ Proc Function(void* library, const char* name)
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Copies text into a TWAIN text field, cut to fit, NUL-ended.
+template <size_t N>
+void SetIdentityText(char (&field)[N], const std::string& text)
+{
+    const size_t length = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), length);
+    std::memset(field + length, 0, N - length);
 }
 
 // Window placements and the manager's settings go to a folder of the test program's own.
