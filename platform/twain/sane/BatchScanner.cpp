@@ -95,32 +95,14 @@ bool BatchScanner::TakePage(ScannedPage& page)
     return true;
 }
 
-size_t BatchScanner::ReadyPages() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_pages.size();
-}
-
 void BatchScanner::DropPages()
 {
     std::lock_guard lock(m_mutex);
     m_pages.clear();
 }
 
-bool BatchScanner::Finished() const
+BatchState BatchScanner::State() const
 {
     std::lock_guard lock(m_mutex);
-    return m_finished;
-}
-
-SANE_Status BatchScanner::EndStatus() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_endStatus;
-}
-
-int BatchScanner::PagesRead() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_pagesRead;
+    return {m_pages.size(), m_finished, m_endStatus, m_pagesRead};
 }

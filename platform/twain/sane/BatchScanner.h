@@ -2,6 +2,7 @@
 
 #include "ScanDevice.h"
 #include "ScannedPage.h"
+#include "SourceEvent.h"
 
 #include <atomic>
 #include <deque>
@@ -29,13 +30,10 @@ public:
     void Stop();
 
     bool TakePage(ScannedPage& page);
-    size_t ReadyPages() const;
     void DropPages();
 
-    bool Finished() const;
-    // GOOD, NO_DOCS or CANCELLED for a normal end; the failing status otherwise.
-    SANE_Status EndStatus() const;
-    int PagesRead() const;
+    // The end status is GOOD, NO_DOCS or CANCELLED for a normal end, the failing one otherwise.
+    BatchState State() const;
 
 private:
     void Run(ScanDevice& device, int pageLimit);

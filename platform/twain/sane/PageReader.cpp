@@ -48,8 +48,11 @@ SANE_Status ReadPage(ScanDevice& device, const std::atomic<bool>& cancel, Scanne
 {
     page = {};
     SANE_Status status = device.Start();
-    if (status != SANE_STATUS_GOOD)
+    if (status != SANE_STATUS_GOOD) {
+        // Nothing was started, so nothing can hang: the device goes back to idle.
+        device.Cancel();
         return status;
+    }
     SANE_Parameters parameters {};
     status = device.GetParameters(parameters);
     if (status != SANE_STATUS_GOOD || !Supported(parameters)) {

@@ -66,20 +66,9 @@ TwainResult SaneSource::UserInterface(TW_UINT16 msg, const TW_USERINTERFACE&)
     return Failed(TWCC_BADPROTOCOL);
 }
 
-// A batch that stopped on an error, or found the feeder empty before its first page, asks to be
-// closed: no page will come to end it otherwise.
-bool SaneSource::CloseWanted() const
-{
-    if (m_closeRequested || !m_batch.Finished() || m_batch.ReadyPages() > 0)
-        return false;
-    const SANE_Status end = m_batch.EndStatus();
-    const bool normalEnd = end == SANE_STATUS_GOOD || end == SANE_STATUS_NO_DOCS || end == SANE_STATUS_CANCELLED;
-    return !normalEnd || m_batch.PagesRead() == 0;
-}
-
 bool SaneSource::HasEvent() const
 {
-    return m_batch.ReadyPages() > 0 || CloseWanted();
+    return NextSourceEvent(m_batch.State(), m_closeRequested) != MSG_NULL;
 }
 
 TwainResult SaneSource::ProcessEvent(TW_EVENT& event)
@@ -88,17 +77,12 @@ TwainResult SaneSource::ProcessEvent(TW_EVENT& event)
     if (m_state != 5)
         return Succeeded(TWRC_NOTDSEVENT);
     m_batch.Drain();
-    if (m_batch.ReadyPages() > 0) {
-        event.TWMessage = MSG_XFERREADY;
+    event.TWMessage = NextSourceEvent(m_batch.State(), m_closeRequested);
+    if (event.TWMessage == MSG_XFERREADY)
         m_state = 6;
-        return Succeeded(TWRC_DSEVENT);
-    }
-    if (CloseWanted()) {
-        event.TWMessage = MSG_CLOSEDSREQ;
+    else if (event.TWMessage == MSG_CLOSEDSREQ)
         m_closeRequested = true;
-        return Succeeded(TWRC_DSEVENT);
-    }
-    return Succeeded(TWRC_NOTDSEVENT);
+    return Succeeded(event.TWMessage == MSG_NULL ? TWRC_NOTDSEVENT : TWRC_DSEVENT);
 }
 
 bool SaneSource::TakeCurrentPage()
@@ -157,7 +141,7 @@ TwainResult SaneSource::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS& pending
             TakeCurrentPage();
         m_current = {};
         m_hasCurrent = false;
-        pending.Count = static_cast<TW_UINT16>(m_batch.ReadyPages());
+        pending.Count = static_cast<TW_UINT16>(m_batch.State().readyPages);
         if (pending.Count == 0)
             BackToEnabled();
         else
@@ -176,7 +160,7 @@ TwainResult SaneSource::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS& pending
         return Succeeded();
     }
     if (msg == MSG_GET) {
-        pending.Count = static_cast<TW_UINT16>(m_batch.ReadyPages() + (m_hasCurrent ? 1 : 0));
+        pending.Count = static_cast<TW_UINT16>(m_batch.State().readyPages + (m_hasCurrent ? 1 : 0));
         return Succeeded();
     }
     return Failed(TWCC_BADPROTOCOL);

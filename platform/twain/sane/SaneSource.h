@@ -32,7 +32,6 @@ public:
 private:
     SaneSource(SANE_Handle handle, const TW_IDENTITY& identity);
     bool HasEvent() const;
-    bool CloseWanted() const;
     bool TakeCurrentPage();
     // Back to state 5; the client learns of anything still waiting through the descriptor.
     void BackToEnabled();

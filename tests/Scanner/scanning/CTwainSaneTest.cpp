@@ -38,6 +38,8 @@ protected:
         qputenv("XDG_CONFIG_HOME", m_settings.path().toUtf8());
     }
 
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", m_configHome); }
+
     // Offers a message for every event of the source, as the dialog does, until it is quiet.
     static void RunEvents(PageCounter& twain)
     {
@@ -49,6 +51,7 @@ protected:
     }
 
     TempProgramFolder m_folder;
+    QByteArray m_configHome = qgetenv("XDG_CONFIG_HOME");
     QTemporaryDir m_settings;
     QWidget m_window;
 };

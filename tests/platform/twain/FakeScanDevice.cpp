@@ -7,10 +7,12 @@ SANE_Status FakeScanDevice::Start()
 {
     ++starts;
     m_readSinceStart = false;
+    m_started = false;
     if (pages.empty())
         return SANE_STATUS_NO_DOCS;
     m_current = std::move(pages.front());
     pages.pop_front();
+    m_started = m_current.startStatus == SANE_STATUS_GOOD;
     return m_current.startStatus;
 }
 
@@ -44,7 +46,7 @@ SANE_Status FakeScanDevice::Read(uint8_t* buffer, int maxLength, int& length)
 void FakeScanDevice::Cancel()
 {
     ++cancels;
-    if (!m_readSinceStart)
+    if (m_started && !m_readSinceStart)
         cancelledBeforeRead = true;
 }
 

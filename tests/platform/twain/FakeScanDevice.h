@@ -28,11 +28,12 @@ public:
     int starts = 0;
     int readCalls = 0;
     int cancels = 0;
-    // Cancel before any read of a started page: what hangs SANE's test backend.
+    // Cancel between a successful start and its first read: what hangs SANE's test backend.
     bool cancelledBeforeRead = false;
 
 private:
     Page m_current;
+    bool m_started = false;
     bool m_readSinceStart = false;
 };
 

@@ -61,6 +61,8 @@ public:
         qputenv("XDG_CONFIG_HOME", m_settings.path().toUtf8());
     }
 
+    ~TestScanner() { qputenv("XDG_CONFIG_HOME", m_configHome); }
+
     QString ConfigDir() const { return SaneFolder().path(); }
     QString SettingsFile() const { return m_settings.path() + "/twaindsm/twaindsm.conf"; }
 
@@ -70,6 +72,7 @@ private:
         std::ofstream(path.toStdString(), std::ios::trunc) << text;
     }
 
+    QByteArray m_configHome = qgetenv("XDG_CONFIG_HOME");
     QTemporaryDir m_settings;
 };
 

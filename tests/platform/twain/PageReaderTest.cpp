@@ -1,6 +1,7 @@
 #include "BatchScanner.h"
 #include "FakeScanDevice.h"
 #include "PageReader.h"
+#include "SourceEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -100,13 +101,14 @@ TEST(PageReader, PageWithoutRowsIsAnError)
     EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_IO_ERROR);
 }
 
-TEST(PageReader, EmptyFeederIsReportedWithoutCancel)
+TEST(PageReader, EmptyFeederIsReportedAndTheDeviceIdled)
 {
     FakeScanDevice device;
     std::atomic<bool> cancel {false};
     ScannedPage page;
     EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_NO_DOCS);
-    EXPECT_EQ(device.cancels, 0);
+    EXPECT_EQ(device.cancels, 1);
+    EXPECT_EQ(device.readCalls, 0);
 }
 
 TEST(PageReader, ReadErrorCancelsAfterTheRead)
@@ -147,9 +149,9 @@ TEST(PageReader, UnsupportedFramesAreRefusedAfterARead)
 
 void WaitFinished(const BatchScanner& batch)
 {
-    for (int i = 0; i < 500 && !batch.Finished(); ++i)
+    for (int i = 0; i < 500 && !batch.State().finished; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(batch.Finished());
+    ASSERT_TRUE(batch.State().finished);
 }
 
 TEST(BatchScanner, FeederBatchEndsAtNoDocsAndNeverStartsAgain)
@@ -160,9 +162,11 @@ TEST(BatchScanner, FeederBatchEndsAtNoDocsAndNeverStartsAgain)
     BatchScanner batch;
     batch.Start(device, 0);
     WaitFinished(batch);
-    EXPECT_EQ(batch.EndStatus(), SANE_STATUS_NO_DOCS);
-    EXPECT_EQ(batch.PagesRead(), 3);
+    EXPECT_EQ(batch.State().endStatus, SANE_STATUS_NO_DOCS);
+    EXPECT_EQ(batch.State().pagesRead, 3);
     EXPECT_EQ(device.starts, 4);
+    // Pages follow each other without a cancel; the empty feeder's failed start gets one.
+    EXPECT_EQ(device.cancels, 1);
     ScannedPage page;
     for (uint8_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(batch.TakePage(page));
@@ -179,8 +183,8 @@ TEST(BatchScanner, PageLimitStopsAndIdlesTheDevice)
     BatchScanner batch;
     batch.Start(device, 1);
     WaitFinished(batch);
-    EXPECT_EQ(batch.EndStatus(), SANE_STATUS_GOOD);
-    EXPECT_EQ(batch.ReadyPages(), 1u);
+    EXPECT_EQ(batch.State().endStatus, SANE_STATUS_GOOD);
+    EXPECT_EQ(batch.State().readyPages, 1u);
     EXPECT_EQ(device.starts, 1);
     EXPECT_EQ(device.cancels, 1);
 }
@@ -194,8 +198,8 @@ TEST(BatchScanner, ErrorEndsTheBatchWithItsStatus)
     BatchScanner batch;
     batch.Start(device, 0);
     WaitFinished(batch);
-    EXPECT_EQ(batch.EndStatus(), SANE_STATUS_JAMMED);
-    EXPECT_EQ(batch.PagesRead(), 1);
+    EXPECT_EQ(batch.State().endStatus, SANE_STATUS_JAMMED);
+    EXPECT_EQ(batch.State().pagesRead, 1);
     EXPECT_EQ(device.starts, 2);
 }
 
@@ -212,6 +216,29 @@ TEST(BatchScanner, EventDescriptorIsReadableUntilDrained)
     batch.Signal();
     batch.Drain();
     EXPECT_EQ(read(batch.EventDescriptor(), &count, sizeof count), -1);
+}
+
+TEST(SourceEvent, PagesFirstThenACloseRequestOnlyWhereNoPageWouldEndTheBatch)
+{
+    const struct {
+        BatchState batch;
+        bool closeRequested;
+        TW_UINT16 event;
+    } cases[] = {
+        {{0, false, SANE_STATUS_GOOD, 0}, false, MSG_NULL},
+        {{2, false, SANE_STATUS_GOOD, 2}, false, MSG_XFERREADY},
+        {{1, true, SANE_STATUS_JAMMED, 3}, false, MSG_XFERREADY},
+        {{0, true, SANE_STATUS_JAMMED, 3}, false, MSG_CLOSEDSREQ},
+        {{0, true, SANE_STATUS_JAMMED, 0}, true, MSG_NULL},
+        {{0, true, SANE_STATUS_NO_DOCS, 10}, false, MSG_NULL},
+        {{0, true, SANE_STATUS_NO_DOCS, 0}, false, MSG_CLOSEDSREQ},
+        {{0, true, SANE_STATUS_GOOD, 1}, false, MSG_NULL},
+        {{0, true, SANE_STATUS_CANCELLED, 2}, false, MSG_NULL},
+        {{0, true, SANE_STATUS_IO_ERROR, 2}, false, MSG_CLOSEDSREQ},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NextSourceEvent(c.batch, c.closeRequested), c.event)
+            << c.batch.readyPages << ' ' << c.batch.finished << ' ' << c.batch.endStatus << ' ' << c.batch.pagesRead;
 }
 
 } // namespace
