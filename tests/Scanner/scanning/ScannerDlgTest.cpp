@@ -421,7 +421,7 @@ TEST_F(ScannerDlgNoEntryTest, ManagerWithoutItsEntryEndsTheProgramWithTheMessage
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            SetBoxHandler([](const std::string& text, BoxIcon icon, BoxButtons) {
+            SetBoxHandler([](const std::string& text, BoxIcon icon, BoxButtons, const std::string&) {
                 std::fprintf(stderr, "%s %s\n", text.c_str(), icon == BoxIcon::Stop ? "stop" : "other");
                 return IDOK;
             });
