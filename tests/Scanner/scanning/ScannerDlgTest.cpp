@@ -2,6 +2,7 @@
 
 #include "EventPump.h"
 #include "panes/CZoomablePreviewDoc.h"
+#include "panes/CZoomablePreviewView.h"
 #include "store/DocumentStore.h"
 
 #include <QComboBox>
@@ -398,6 +399,8 @@ TEST_F(ScannerDlgTest, ScreenshotOfTextPagesAfterABatch)
     ScanFor(7);
     EndBatch();
     m_dlg->OnBnClickedLast();
+    // The lower page zoomed into its first lines, as a user would to read them.
+    m_dlg->PaneDocument(1)->GetFirstView()->ZoomIn(QPoint(900, 500), 6.0f);
     PumpFor(100);
     const QString path = QStringLiteral(ARTIFACT_DIR "/scanner-text-pages.png");
     ASSERT_TRUE(m_dlg->grab().save(path));
