@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+class QObject;
+
 enum class BoxIcon { Plain, Stop, Exclamation, Information, Question };
 enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 
@@ -16,6 +18,11 @@ constexpr int IDNO = 7;
 // A modal message box titled with the executable's name; text is cp1252, shown as plain text.
 // It runs a nested event loop, so timers and sockets keep being served while it is open.
 int ShowBox(const std::string& text, BoxIcon icon = BoxIcon::Exclamation, BoxButtons buttons = BoxButtons::Ok);
+
+// How many boxes are open now, nested ones included (a test's handler counts while it runs).
+int OpenBoxCount();
+// Calls callback once, the next time a box closes, unless context is gone by then.
+void CallWhenABoxCloses(QObject* context, std::function<void()> callback);
 
 // Replaces the box for tests; an empty handler restores the real one.
 using BoxHandler = std::function<int(const std::string& text, BoxIcon icon, BoxButtons buttons)>;
