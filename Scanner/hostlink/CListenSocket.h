@@ -17,8 +17,9 @@ public:
     bool Listen();
 
     // One receive, then at most one complete message handed out. 0 with a message (maybe empty);
-    // 1 when only part of one has arrived (or of one too long, which is dropped at its NUL); otherwise the receive's own result (0: the host closed,
-    // SOCKET_ERROR: nothing waiting or a failure) with message empty.
+    // 1 when only part of one has arrived (or of one too long, which is dropped at its NUL);
+    // otherwise the receive's own result (0: the host closed, SOCKET_ERROR: nothing waiting or a
+    // failure) with message empty.
     int ReadMessage(std::string& message);
 
     // Sends text and its NUL, then serves the events already waiting, as the original pumped its
