@@ -413,7 +413,7 @@ TEST(HostLinkTest, PastEightOpenBoxesTheHostWaitsUntilOneCloses)
     auto host = ConnectHost(handler);
     int shown = 0;
     int mostOpen = 0;
-    SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons) {
+    SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons, const std::string&) {
         ++shown;
         mostOpen = std::max(mostOpen, OpenBoxCount());
         if (shown < kBoxes)
