@@ -2,6 +2,7 @@
 
 #include "hostlink/CSocketHandler.h"
 #include "hostlink/HostLinkAddress.h"
+#include "MessageBox.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +14,12 @@
 namespace {
 constexpr int kListenBacklog = 5;
 constexpr int kReceiveLimit = 500;
+// Host messages are short commands: a longer one is read to its end and dropped, so a host that
+// never sends the NUL cannot grow the partial text without bound.
+constexpr size_t kLongestMessage = 64 * 1024;
+// Each host command that raises a box runs inside the boxes before it. Past this many open boxes
+// the host's bytes wait in the socket until one closes, so a flood cannot exhaust the stack.
+constexpr int kMostBoxesWhileReading = 8;
 
 // One buffer for every connection, made at the first read: 500 bytes and room for a zero.
 std::array<char, kReceiveLimit + 1>& ReadBuffer()
@@ -47,6 +54,10 @@ void CListenSocket::OnAccept(int)
 void CListenSocket::OnReceive(int)
 {
     SetNoDelay();
+    if (OpenBoxCount() > kMostBoxesWhileReading) {
+        CallWhenABoxCloses(this, [this] { ResumeReceiveNotifications(); });
+        return;
+    }
     m_pHandler->OnClientData(this);
 }
 
@@ -61,22 +72,32 @@ int CListenSocket::ReadMessage(std::string& message)
     auto& buffer = ReadBuffer();
     buffer.fill(0);
     const int received = Receive(buffer.data(), kReceiveLimit);
-    for (int i = 0; i < received; ++i) {
-        if (buffer[static_cast<size_t>(i)] != '\0') {
-            m_strPartial += buffer[static_cast<size_t>(i)];
-        } else {
-            m_queue.push_back(std::move(m_strPartial));
-            m_strPartial.clear();
-        }
-    }
+    for (int i = 0; i < received; ++i)
+        TakeByte(buffer[static_cast<size_t>(i)]);
     if (!m_queue.empty()) {
         message = std::move(m_queue.front());
         m_queue.pop_front();
         return 0;
     }
-    if (!m_strPartial.empty())
+    if (!m_strPartial.empty() || m_bDroppingLongMessage)
         return 1;
     return received;
+}
+
+void CListenSocket::TakeByte(char byte)
+{
+    if (byte == '\0') {
+        if (!m_bDroppingLongMessage)
+            m_queue.push_back(std::move(m_strPartial));
+        m_strPartial.clear();
+        m_bDroppingLongMessage = false;
+    } else if (!m_bDroppingLongMessage) {
+        m_strPartial += byte;
+        if (m_strPartial.size() > kLongestMessage) {
+            m_bDroppingLongMessage = true;
+            std::string().swap(m_strPartial);
+        }
+    }
 }
 
 bool CListenSocket::SendText(std::string text)

@@ -17,8 +17,9 @@ public:
     bool Listen();
 
     // One receive, then at most one complete message handed out. 0 with a message (maybe empty);
-    // 1 when only part of one has arrived; otherwise the receive's own result (0: the host closed,
-    // SOCKET_ERROR: nothing waiting or a failure) with message empty.
+    // 1 when only part of one has arrived (or of one too long, which is dropped at its NUL);
+    // otherwise the receive's own result (0: the host closed, SOCKET_ERROR: nothing waiting or a
+    // failure) with message empty.
     int ReadMessage(std::string& message);
 
     // Sends text and its NUL, then serves the events already waiting, as the original pumped its
@@ -28,14 +29,18 @@ public:
 
 protected:
     void OnAccept(int nErrorCode) override;
+    // Not while too many message boxes are open: the data then waits until one closes.
     void OnReceive(int nErrorCode) override;
     void OnClose(int nErrorCode) override;
 
 private:
     void SetNoDelay();
+    // One received byte into the partial text or, at a NUL, the queue.
+    void TakeByte(char byte);
 
     CSocketHandler* m_pHandler;
     unsigned m_nPort;
     std::string m_strPartial;
     std::deque<std::string> m_queue;
+    bool m_bDroppingLongMessage = false;  // past the longest message: bytes go until the NUL
 };

@@ -119,6 +119,9 @@ private:
     void AddScanRow(int32_t key);
     std::vector<std::string> LinkedScanPaths() const;
     int32_t FirstSelectedRow() const;
+    // The file a scan was loaded from; empty when no scan has that key.
+    std::string ScanPath(int32_t key) const;
+    bool IsScanListed(const std::string& path) const;
     void DrawGreenBorder(QWidget& placeholder);
 
     bool m_bCloseGrayed = false;

@@ -55,11 +55,11 @@ void CLinkerDlg::OnBnClickedDelete()
         ShowBox(kNoItemsSelectedMessage, BoxIcon::Exclamation);
         return;
     }
-    if (ShowBox(kConfirmDeleteMessage, BoxIcon::Question, BoxButtons::YesNo) != IDYES)
+    // The question is about this file. The box runs its own event loop, in which the host may
+    // reload the scans: Yes then deletes this file if it is still listed, and nothing else.
+    const std::string path = ScanPath(row);
+    if (ShowBox(kConfirmDeleteMessage, BoxIcon::Question, BoxButtons::YesNo) != IDYES || !IsScanListed(path))
         return;
-    // The box ran its own event loop: the scans may have been reloaded meanwhile.
-    const auto scan = m_scans.find(row);
-    const std::string path = scan != m_scans.end() ? scan->second->GetFileName() : std::string();
     if (!DeleteScanWithBackup(path)) {
         ShowBox(kErrorDeletingScanMessage, BoxIcon::Exclamation);
         return;
@@ -133,6 +133,22 @@ void CLinkerDlg::SyncCheckMarks()
 {
     for (int row = 0; row < m_lcScans->topLevelItemCount(); ++row)
         m_lcScans->topLevelItem(row)->setCheckState(0, m_link.IsChecked(row) ? Qt::Checked : Qt::Unchecked);
+}
+
+std::string CLinkerDlg::ScanPath(int32_t key) const
+{
+    const auto scan = m_scans.find(key);
+    return scan != m_scans.end() ? scan->second->GetFileName() : std::string();
+}
+
+bool CLinkerDlg::IsScanListed(const std::string& path) const
+{
+    if (path.empty())
+        return false;
+    for (const auto& [key, scan] : m_scans)
+        if (scan->GetFileName() == path)
+            return true;
+    return false;
 }
 
 int32_t CLinkerDlg::FirstSelectedRow() const

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 class Fd {
@@ -17,6 +18,12 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     bool Close()
     {
         const int fd = m_fd;
@@ -42,39 +49,117 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Copies into a target that must not exist yet; a failed copy leaves no target behind.
-bool CopyExclusive(const std::string& fsFrom, const std::string& fsTo)
+// Gives a file a new name in the same file system, never over an existing one; 0 or the error.
+int RenameNoReplace(const std::string& fsFrom, const std::string& fsTo)
 {
-    Fd in(open(fsFrom.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        return false;
-    struct stat st {};
-    if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    Fd out(open(fsTo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
-    if (out.get() < 0)
-        return false;
+    if (renameat2(AT_FDCWD, fsFrom.c_str(), AT_FDCWD, fsTo.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems without RENAME_NOREPLACE: link() refuses an existing target too.
+    if (link(fsFrom.c_str(), fsTo.c_str()) != 0)
+        return errno;
+    unlink(fsFrom.c_str());
+    return 0;
+}
+
+std::string FolderPart(const std::string& fsPath)
+{
+    const size_t slash = fsPath.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : fsPath.substr(0, slash);
+}
+
+std::string NamePart(const std::string& fsPath)
+{
+    const size_t slash = fsPath.rfind('/');
+    return slash == std::string::npos ? fsPath : fsPath.substr(slash + 1);
+}
+
+// A name made durable: the folder entry reaches the disk too.
+bool SyncFolder(const std::string& fsFolder)
+{
+    Fd folder(open(fsFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.get() >= 0 && fsync(folder.get()) == 0;
+}
+
+bool CopyBytes(int in, int out)
+{
     char buffer[65536];
-    bool ok = true;
     for (;;) {
-        const ssize_t n = read(in.get(), buffer, sizeof buffer);
+        const ssize_t n = read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        if (!WriteAll(out.get(), buffer, static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
+        if (n <= 0)
+            return n == 0;
+        if (!WriteAll(out, buffer, static_cast<size_t>(n)))
+            return false;
     }
-    ok = ok && fsync(out.get()) == 0;
-    ok = out.Close() && ok;
-    if (!ok)
-        unlink(fsTo.c_str());
-    return ok;
 }
+
+// Copies into a target that must not exist yet; 0 or the error. The bytes go to a temporary file
+// beside the target, reach the disk, and only then take the target's name, so an interrupted
+// copy never leaves a part of a file under it.
+int CopyExclusive(const std::string& fsFrom, const std::string& fsTo)
+{
+    Fd in(OpenRegularFile(fsFrom));
+    struct stat st {};
+    if (in.get() < 0 || fstat(in.get(), &st) != 0)
+        return errno ? errno : EINVAL;
+    std::string temporary = FolderPart(fsTo) + "/" + kPartialCopyPrefix + NamePart(fsTo) + ".XXXXXX";
+    Fd out(mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.get() < 0)
+        return errno;
+    const bool written = fchmod(out.get(), st.st_mode & 0777) == 0 && CopyBytes(in.get(), out.get())
+                         && fsync(out.get()) == 0;
+    int error = written ? 0 : errno ? errno : EIO;
+    if (!out.Close() && error == 0)
+        error = errno;
+    if (error == 0)
+        error = RenameNoReplace(temporary, fsTo);
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return error;
+    }
+    SyncFolder(FolderPart(fsTo));
+    return 0;
+}
+
+// Whether both names hold the same bytes.
+bool SameContent(const std::string& fsA, const std::string& fsB)
+{
+    Fd a(OpenRegularFile(fsA));
+    Fd b(OpenRegularFile(fsB));
+    struct stat sa {}, sb {};
+    if (a.get() < 0 || b.get() < 0 || fstat(a.get(), &sa) != 0 || fstat(b.get(), &sb) != 0
+        || sa.st_size != sb.st_size)
+        return false;
+    char bufferA[65536];
+    char bufferB[sizeof bufferA];
+    for (off_t offset = 0; offset < sa.st_size;) {
+        const ssize_t n = pread(a.get(), bufferA, sizeof bufferA, offset);
+        if (n <= 0 || pread(b.get(), bufferB, static_cast<size_t>(n), offset) != n
+            || std::memcmp(bufferA, bufferB, static_cast<size_t>(n)) != 0)
+            return false;
+        offset += n;
+    }
+    return true;
+}
+}
+
+int OpenRegularFile(const std::string& fsPath)
+{
+    Fd file(open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (file.get() < 0 || fstat(file.get(), &st) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag only kept the open from blocking.
+    const int fd = file.Release();
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 bool PathExists(const std::string& path)
@@ -104,29 +189,24 @@ bool CreateFolder(const std::string& path)
 bool MoveNoReplace(const std::string& from, const std::string& to)
 {
     const std::string fsFrom = ToFsName(from), fsTo = ToFsName(to);
-    if (renameat2(AT_FDCWD, fsFrom.c_str(), AT_FDCWD, fsTo.c_str(), RENAME_NOREPLACE) == 0)
+    int error = RenameNoReplace(fsFrom, fsTo);
+    if (error == EXDEV)
+        error = CopyExclusive(fsFrom, fsTo);
+    else if (error == 0)
         return true;
-    if (errno == EINVAL || errno == ENOSYS) {
-        // File systems without RENAME_NOREPLACE: link() refuses an existing target too.
-        if (link(fsFrom.c_str(), fsTo.c_str()) != 0) {
-            if (errno != EXDEV)
-                return false;
-        } else {
-            unlink(fsFrom.c_str());
-            return true;
-        }
-    } else if (errno != EXDEV) {
+    if (error == EEXIST && SameContent(fsFrom, fsTo))
+        error = 0;
+    if (error != 0)
         return false;
-    }
-    if (!CopyExclusive(fsFrom, fsTo))
-        return false;
+    // The page is whole under its new name: the original goes. Killed before this, the page is
+    // in both places, and the next move of it ends here.
     unlink(fsFrom.c_str());
     return true;
 }
 
 bool CopyNoReplace(const std::string& from, const std::string& to)
 {
-    return CopyExclusive(ToFsName(from), ToFsName(to));
+    return CopyExclusive(ToFsName(from), ToFsName(to)) == 0;
 }
 
 bool DeleteFile(const std::string& path)
@@ -141,11 +221,8 @@ bool RemoveFolder(const std::string& path)
 
 bool ReadWholeFile(const std::string& path, std::string& content)
 {
-    Fd in(open(ToFsName(path).c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(OpenRegularFile(ToFsName(path)));
     if (in.get() < 0)
-        return false;
-    struct stat st {};
-    if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     content.clear();
     char buffer[4096];

@@ -12,10 +12,22 @@ bool IsDirectory(const std::string& path);
 // The path itself is a symbolic link (whatever it points at, if anything).
 bool IsSymbolicLink(const std::string& path);
 
-// Moves a file; fails when the target exists (Linux rename() would replace it).
+// Moves a file; fails when the target exists (Linux rename() would replace it), unless the target
+// already holds exactly the source's bytes: that is the same page left in both places by an
+// interrupted move, and the move is finished by removing the source. Across file systems the
+// copy is written under a temporary name in the target's folder, flushed to disk and only then
+// given its name, so the target name never shows a part of a file.
 bool MoveNoReplace(const std::string& from, const std::string& to);
-// Copies a file; fails when the target exists.
+// Copies a file, as the move does; fails when the target exists.
 bool CopyNoReplace(const std::string& from, const std::string& to);
+
+// A copy under way is written to a name starting with this, in the target's folder; a copy that
+// was interrupted leaves such a file, which no page search ("*.tif") matches.
+inline constexpr const char* kPartialCopyPrefix = ".partial-";
+
+// A read-only, close-on-exec handle on a regular file (a file-system name), or -1. The open never
+// blocks: a named pipe or a device under a file's name is refused like a missing file.
+int OpenRegularFile(const std::string& fsPath);
 
 bool DeleteFile(const std::string& path);
 bool RemoveFolder(const std::string& path);

@@ -3,8 +3,9 @@
 #include <string>
 #include <string_view>
 
-// Windows-style name matching, case-insensitive: '*' any run, '?' one character;
-// "*.*" and a trailing ".*" also match names without a dot. Both texts are cp1252.
+// Windows-style name matching, case-insensitive: '*' any run, '?' one character. A trailing ".*"
+// also matches where the name ends before it, as long as the star before it took no dot: "*.*"
+// matches every name, "INV7.1*.*" the name "INV7.1". Both texts are cp1252.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 // NTFS directory order: code points upper-cased, compared as numbers; byte order breaks ties.
@@ -21,6 +22,6 @@ public:
 
 private:
     std::u32string m_pattern;
-    std::u32string m_withoutDotStar;  // for names without a dot, when the pattern ends in ".*"
+    std::u32string m_withoutDotStar;  // for names that end where a trailing ".*" begins
     bool m_hasDotStar;
 };

@@ -9,8 +9,11 @@
 #include "TiffCodec.h"
 
 #include "Cp1252.h"
+#include "FileOps.h"
 
 #include <QPainter>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +25,12 @@ enum class FileKind { Unknown, Tiff, Bmp };
 
 FileKind SniffFile(const std::string& fsPath)
 {
-    FILE* file = std::fopen(fsPath.c_str(), "rb");
-    if (!file)
+    const int file = OpenRegularFile(fsPath);
+    if (file < 0)
         return FileKind::Unknown;
     unsigned char magic[4] = {};
-    const size_t got = std::fread(magic, 1, sizeof magic, file);
-    std::fclose(file);
+    const ssize_t got = pread(file, magic, sizeof magic, 0);
+    close(file);
     if (got == 4 && ((magic[0] == 'I' && magic[1] == 'I' && magic[2] == 42 && magic[3] == 0)
                      || (magic[0] == 'M' && magic[1] == 'M' && magic[2] == 0 && magic[3] == 42)))
         return FileKind::Tiff;

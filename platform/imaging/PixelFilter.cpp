@@ -185,14 +185,16 @@ bool Filter3x3(Raster& raster, const int32_t weights[9], int32_t divisor, int32_
     std::vector<uint8_t> previous(rowBytes);
     std::vector<uint8_t> current(rowBytes);
     std::vector<uint16_t> columns(rowBytes);  // vertical sums for ring kernels
+    // The fast loop reads one pixel either side: only pages at least three pixels wide have an inside.
+    const bool hasInside = raster.width >= 3;
     const size_t innerBegin = step;
-    const size_t innerEnd = rowBytes > 2 * step ? rowBytes - step : step;
+    const size_t innerEnd = hasInside ? rowBytes - step : step;
     for (uint32_t y = 0; y < raster.height; ++y) {
         std::memcpy(current.data(), raster.Row(y), rowBytes);
         const uint8_t* rows[3] = {y > 0 ? previous.data() : nullptr, current.data(),
                                   y + 1 < raster.height ? raster.Row(y + 1) : nullptr};
         uint8_t* out = raster.Row(y);
-        const bool inner = rows[0] && rows[2] && fast.usable;
+        const bool inner = rows[0] && rows[2] && fast.usable && hasInside;
         if (inner)
             FilterInnerBytes(step, rows[0], rows[1], rows[2], out, columns.data(), innerBegin, innerEnd, fast);
         for (size_t i = 0; i < rowBytes; ++i) {

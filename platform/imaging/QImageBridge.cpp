@@ -1,7 +1,12 @@
 #include "QImageBridge.h"
 
+#include "FileOps.h"
+
+#include <QFile>
 #include <QImageReader>
 #include <QString>
+
+#include <unistd.h>
 
 #include <cstring>
 
@@ -113,8 +118,22 @@ bool RasterFromQImage(const QImage& image, Raster& raster, Resolution& resolutio
 
 bool ReadBmpFile(const std::string& fsPath, Raster& raster, Resolution& resolution)
 {
-    QImageReader reader(QString::fromStdString(fsPath), "bmp");
+    QFile file;
+    const int fd = OpenRegularFile(fsPath);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    QImageReader reader(&file, "bmp");
     reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    const uint32_t bpp = reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB
+                             ? 1
+                         : reader.imageFormat() == QImage::Format_Indexed8 ? 8
+                                                                           : 24;
+    if (!size.isValid() || !FitsLargestScan(uint32_t(size.width()), uint32_t(size.height()), bpp))
+        return false;
     return RasterFromQImage(reader.read(), raster, resolution);
 }
 

@@ -10,6 +10,11 @@ constexpr size_t kMaxRasterBytes = size_t(1) << 30;
 
 }  // namespace
 
+bool FitsLargestScan(uint32_t width, uint32_t height, uint32_t bpp)
+{
+    return uint64_t(StrideFor(width, bpp)) * height <= kLargestScanBytes;
+}
+
 bool IsSupportedBpp(uint32_t bpp)
 {
     return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32;

@@ -38,6 +38,13 @@ struct Raster {
     void SetColorAt(uint32_t x, uint32_t y, QRgb color);
 };
 
+// The largest raster a page file may decode into: 200 MiB, room for an A3 page at 600 dpi in
+// 24 bits (7016 x 9921 pixels, either way up). A file that declares more is no scan, whatever
+// its size on disk.
+inline constexpr size_t kLargestScanBytes = size_t(200) << 20;
+// Whether a page of that size and depth stays within kLargestScanBytes.
+bool FitsLargestScan(uint32_t width, uint32_t height, uint32_t bpp);
+
 bool IsSupportedBpp(uint32_t bpp);
 size_t StrideFor(uint32_t width, uint32_t bpp);
 // 2^bpp greys from black to white.

@@ -1,5 +1,7 @@
 #include "TiffCodec.h"
 
+#include "FileOps.h"
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -7,8 +9,10 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -237,6 +241,9 @@ bool ReadPage(TIFF* tif, Raster& raster)
     const bool indexed = spp == 1 && (bps == 1 || bps == 4 || bps == 8)
                          && (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK
                              || photometric == PHOTOMETRIC_PALETTE);
+    // A few bytes of G4 can declare a page of gigabytes: no real scan is that large.
+    if (!FitsLargestScan(width, height, plainStrips && indexed ? bps : 24))
+        return false;
     if (plainStrips && indexed)
         return ReadIndexed(tif, width, height, bps, photometric, raster);
 
@@ -376,9 +383,14 @@ bool ReadTiffFile(const std::string& fsPath, Raster& raster, Resolution& resolut
 {
     raster.Clear();
     QuietOptions options;
-    TiffHandle tif(TIFFOpenExt(fsPath.c_str(), "r", options.get()));
-    if (!tif)
+    const int file = OpenRegularFile(fsPath);
+    if (file < 0)
         return false;
+    TiffHandle tif(TIFFFdOpenExt(file, fsPath.c_str(), "r", options.get()));
+    if (!tif) {
+        close(file);
+        return false;
+    }
     if (!ReadPage(tif.get(), raster)) {
         raster.Clear();
         return false;

@@ -283,6 +283,11 @@ void CAsyncSocket::RearmReads()
         m_pReadNotifier->setEnabled(true);
 }
 
+void CAsyncSocket::ResumeReceiveNotifications()
+{
+    RearmReads();
+}
+
 void CAsyncSocket::RearmAcceptsAfterPause()
 {
     const unsigned serial = m_nHandleSerial;

@@ -12,7 +12,7 @@ class QSocketNotifier;
 // handle from Create or Accept; readiness arrives as virtual notifications on the UI thread.
 //
 // Notifications follow the framework's re-enabling rule: after OnAccept or OnReceive no further one
-// comes until Accept or Receive has been called, and then another comes at once while a connection
+// comes until Accept or Receive (or ResumeReceiveNotifications) has been called, and then another comes at once while a connection
 // or data is still waiting. End of file or a hard receive error stops them for good and posts one
 // OnClose. When the process is out of handles, accepting is tried again after a short pause
 // rather than at once. Handles are non-blocking and close-on-exec; sends never raise SIGPIPE.
@@ -66,6 +66,10 @@ public:
     static bool IsWouldBlock(int error);
 
 protected:
+    // Asks for the next OnReceive without a Receive: one that left the data waiting gets called
+    // again at once while data is still there.
+    void ResumeReceiveNotifications();
+
     virtual void OnAccept(int errorCode);
     virtual void OnConnect(int errorCode);
     virtual void OnReceive(int errorCode);

@@ -4,6 +4,9 @@
 #include "Cp1252.h"
 
 #include <QMessageBox>
+#include <QPointer>
+
+#include <vector>
 
 namespace {
 BoxHandler& Handler()
@@ -11,6 +14,36 @@ BoxHandler& Handler()
     static BoxHandler handler;
     return handler;
 }
+
+int s_openBoxes = 0;
+
+struct CloseWaiter {
+    QPointer<QObject> context;
+    std::function<void()> callback;
+};
+
+std::vector<CloseWaiter>& CloseWaiters()
+{
+    static std::vector<CloseWaiter> waiters;
+    return waiters;
+}
+
+// Counts a box from its opening to its closing, then calls those waiting for a close.
+class OpenBox {
+public:
+    OpenBox() { ++s_openBoxes; }
+    ~OpenBox()
+    {
+        --s_openBoxes;
+        std::vector<CloseWaiter> waiters;
+        waiters.swap(CloseWaiters());
+        for (CloseWaiter& waiter : waiters)
+            if (waiter.context)
+                waiter.callback();
+    }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
 
 QMessageBox::Icon ToQtIcon(BoxIcon icon)
 {
@@ -56,6 +89,7 @@ int ToResult(int qtButton)
 
 int ShowBox(const std::string& text, BoxIcon icon, BoxButtons buttons, const std::string& title)
 {
+    const OpenBox open;
     const QString shownTitle = title.empty() ? QString::fromStdString(ExecutableName()) : Cp1252ToQString(title);
     if (Handler())
         return Handler()(text, icon, buttons, QStringToCp1252(shownTitle));
@@ -67,6 +101,16 @@ int ShowBox(const std::string& text, BoxIcon icon, BoxButtons buttons, const std
     if (buttons == BoxButtons::YesNo)
         box.setEscapeButton(QMessageBox::No);
     return ToResult(box.exec());
+}
+
+int OpenBoxCount()
+{
+    return s_openBoxes;
+}
+
+void CallWhenABoxCloses(QObject* context, std::function<void()> callback)
+{
+    CloseWaiters().push_back({context, std::move(callback)});
 }
 
 void SetBoxHandler(BoxHandler handler)

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+class QObject;
+
 enum class BoxIcon { Plain, Stop, Exclamation, Information, Question };
 enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 
@@ -18,6 +20,11 @@ constexpr int IDNO = 7;
 // it is open.
 int ShowBox(const std::string& text, BoxIcon icon = BoxIcon::Exclamation, BoxButtons buttons = BoxButtons::Ok,
             const std::string& title = {});
+
+// How many boxes are open now, nested ones included (a test's handler counts while it runs).
+int OpenBoxCount();
+// Calls callback once, the next time a box closes, unless context is gone by then.
+void CallWhenABoxCloses(QObject* context, std::function<void()> callback);
 
 // Replaces the box for tests; an empty handler restores the real one. The handler sees the
 // title as the box would show it.

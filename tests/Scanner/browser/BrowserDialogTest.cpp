@@ -1,6 +1,7 @@
 #include "BrowserFixture.h"
 
 #include "EventPump.h"
+#include "NamedPipePage.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -216,6 +217,36 @@ TEST_F(BrowserTest, UserSelectionWithoutHostMode)
     m_dlg->m_cbInvoice->setCurrentIndex(0);
     m_dlg->OnCbnSelchangeInvoice();
     EXPECT_EQ(m_dlg->m_pageMap.size(), 3u);
+}
+
+// The linker commits ids with a dot; the search for "<id>*.*" must find their folders.
+TEST_F(BrowserTest, InvoiceIdsWithADotAreBrowsed)
+{
+    AddInvoice("INV7.1", {"p1.tif", "p2.tif"});
+    AddInvoice("INV7.10", {"p1.tif"});
+    AddInvoice("INV7.1.x", {"p1.tif"});
+    AddInvoice("INV7.2", {"p1.tif"});
+    OpenBrowser();
+    ConnectHost();
+    SendAndWait("SET_INVOICE:12,INV7.1", [&] { return m_dlg->m_pageMap.size() == 2; });
+    EXPECT_EQ(InvoiceRows(), (std::vector<std::string> {"INV7.1", "INV7.1.x", "INV7.10"}));
+    EXPECT_EQ(m_dlg->m_cbInvoice->currentText(), "INV7.1");
+    EXPECT_EQ(PageNames(), (std::vector<std::string> {"p1.tif", "p2.tif"}));
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(BrowserTest, ANamedPipeAmongThePagesIsShownEmptyWithoutBlocking)
+{
+    AddInvoice("INV7", {"p1.tif", "p3.tif"});
+    const NamedPipePage pipe(InvoiceFolder("INV7") + "/p2.tif");
+    ASSERT_TRUE(pipe.Created());
+    OpenBrowser();
+    ConnectHost();
+    SendAndWait("SET_INVOICE:12,INV7", [&] { return m_dlg->m_pageMap.size() == 3; });
+    EXPECT_FALSE(pipe.ReaderWasStuck());
+    EXPECT_EQ(PageNames(), (std::vector<std::string> {"p1.tif", "p2.tif", "p3.tif"}));
+    EXPECT_TRUE(m_dlg->m_pageMap.at(0)->IsValid());
+    EXPECT_FALSE(m_dlg->m_pageMap.at(1)->IsValid());
 }
 
 TEST_F(BrowserTest, MissingInvoiceFolderOrPages)

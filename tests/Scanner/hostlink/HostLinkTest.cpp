@@ -10,6 +10,7 @@
 #include "TempProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -21,9 +22,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::string_literals;
@@ -33,7 +36,7 @@ constexpr int kWaitMs = 3000;
 
 // A host-driven dialog reduced to its host link: the one-connection rule, the read pass and a
 // small command table ("PING" answers "PONG:<argument>", "DROP" releases the connection,
-// "WAIT" runs a nested loop the way a message box does).
+// "WAIT" runs a nested loop the way a message box does, "BOX" shows a message box).
 class TestHandler : public CSocketHandler {
 public:
     explicit TestHandler(int32_t port) { m_pListener = OpenHostListener(this, port); }
@@ -93,6 +96,9 @@ private:
             commands.push_back(command);
             m_pConnection.reset();
             return false;
+        } else if (command == "BOX") {
+            commands.push_back(command);
+            ShowBox("box");
         } else if (command == "WAIT") {
             commands.push_back(command);
             QEventLoop box;
@@ -369,4 +375,60 @@ TEST(HostLinkTest, ListenAddressDefaultsToLoopbackAndFollowsTheSettingsFile)
     BoxRecorder boxes;
     TestHandler handler(0);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Failed to open Comms"});
+}
+
+TEST(HostLinkTest, MessagesLongerThan64KiBAreDroppedAndTheConnectionStays)
+{
+    TestHandler handler(0);
+    auto host = ConnectHost(handler);
+    const std::string longest = "PING:" + Repeat('k', 64 * 1024 - 5);
+    // Sent from a thread of their own: the dialog reads them on this one meanwhile.
+    std::thread sender([&] {
+        host->SendRaw("PING:" + Repeat('x', 64 * 1024 - 4) + "\0PING:after\0"s + longest + "\0"s);
+        // Megabytes without a NUL keep nothing but the fact that they are being dropped.
+        for (int i = 0; i < 16; ++i)
+            host->SendRaw(Repeat('y', 64 * 1024));
+        host->SendRaw("\0PING:still here\0"s);
+    });
+    // 500 bytes a receive: served without pause until the three replies are in.
+    std::vector<std::string> replies;
+    QElapsedTimer clock;
+    clock.start();
+    while (replies.size() < 3 && clock.elapsed() < 10 * kWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (auto reply = host->NextMessage(2))
+            replies.push_back(*reply);
+    }
+    sender.join();
+    EXPECT_EQ(replies, (std::vector<std::string>{"PONG:after", "PONG:" + Repeat('k', 64 * 1024 - 5), "PONG:still here"}));
+    EXPECT_EQ(handler.commands, (std::vector<std::string>{"PING", "PING", "PING"}));
+}
+
+// Every "BOX" arrives while the box of the one before is open, as a host flooding commands that
+// raise boxes does; each box stays open a moment.
+TEST(HostLinkTest, PastEightOpenBoxesTheHostWaitsUntilOneCloses)
+{
+    constexpr int kBoxes = 30;
+    TestHandler handler(0);
+    auto host = ConnectHost(handler);
+    int shown = 0;
+    int mostOpen = 0;
+    SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons, const std::string&) {
+        ++shown;
+        mostOpen = std::max(mostOpen, OpenBoxCount());
+        if (shown < kBoxes)
+            host->SendRaw("BOX\0"s);
+        QEventLoop box;
+        QTimer::singleShot(100, &box, &QEventLoop::quit);
+        box.exec();
+        return IDOK;
+    });
+    ASSERT_TRUE(host->SendRaw("BOX\0"s));
+    const bool allShown = PumpUntil([&] { return shown == kBoxes && OpenBoxCount() == 0; }, 20 * kWaitMs);
+    SetBoxHandler({});
+    EXPECT_TRUE(allShown) << shown << " boxes shown";
+    EXPECT_EQ(mostOpen, 9);
+    ASSERT_TRUE(host->SendRaw("PING:after\0"s));
+    EXPECT_EQ(host->NextMessage(kWaitMs), std::optional<std::string>("PONG:after"));
+    EXPECT_EQ(std::count(handler.commands.begin(), handler.commands.end(), "BOX"), kBoxes);
 }

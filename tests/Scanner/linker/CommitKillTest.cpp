@@ -1,13 +1,18 @@
 #include "TempProgramFolder.h"
+#include "store/DocumentStore.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
-#include <random>
-#include <string>
 #include <cstdio>
+#include <random>
+#include <set>
+#include <string>
 
 namespace {
 constexpr int kPages = 50;
@@ -56,6 +61,61 @@ struct CommitStore {
         return moved;
     }
 };
+
+// A tmpfs mounted over a folder in a mount namespace of its own, held by a sleeping process. The
+// folder and everything else are reached through /proc/<holder>/root, where the folder lies on
+// another file system than its parent: a move between them is a copy.
+class PrivateTmpfs {
+public:
+    explicit PrivateTmpfs(const std::string& mountPoint)
+    {
+        m_holder.setProcessChannelMode(QProcess::MergedChannels);
+        m_holder.start("unshare", {"-m", "--propagation", "private", "sh", "-c",
+                                   "mount -t tmpfs -o size=256m tmpfs \"$0\" && echo mounted && exec sleep 3600",
+                                   QString::fromStdString(mountPoint)});
+        if (!m_holder.waitForStarted(5000)) {
+            m_error = "unshare cannot be started";
+            return;
+        }
+        QByteArray said;
+        while (!said.contains("mounted") && m_holder.waitForReadyRead(5000))
+            said += m_holder.readAll();
+        m_mounted = said.contains("mounted");
+        if (!m_mounted)
+            m_error = said.trimmed().toStdString();
+    }
+    ~PrivateTmpfs()
+    {
+        m_holder.kill();
+        m_holder.waitForFinished(5000);
+    }
+    bool Mounted() const { return m_mounted; }
+    const std::string& Error() const { return m_error; }
+    std::string Seen(const std::string& path) const
+    {
+        return "/proc/" + std::to_string(m_holder.processId()) + "/root" + path;
+    }
+
+private:
+    QProcess m_holder;
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+bool ReadWhole(const std::string& path, std::string& content)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    content = file.readAll().toStdString();
+    return true;
+}
+
+dev_t DeviceOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
 
 // Waits without sleeping, so the kill lands within a microsecond or so of its time.
 void SpinFor(std::chrono::nanoseconds span)
@@ -109,4 +169,94 @@ TEST(CommitKillTest, NoPageIsLostWhenTheProgramIsKilledMidCommit)
     }
     RecordProperty("partial_commits", partial);
     std::printf("%d of %d kills landed inside the commit\n", partial, kRuns);
+}
+
+// Processed on a file system of its own: every move is a copy into the invoice folder and an
+// unlink. Whatever instant the program dies at, each page is whole wherever it stands under its
+// name, and the next commit of the same pages finishes the job.
+TEST(CommitKillTest, AcrossFileSystemsEveryPageStaysWholeAndTheNextCommitFinishes)
+{
+    constexpr int kBigPages = 20;
+    constexpr size_t kBigPageBytes = 300 * 1024;
+    const auto bigPage = [](int i) {
+        std::string content(kBigPageBytes, '\0');
+        for (size_t k = 0; k < content.size(); ++k)
+            content[k] = static_cast<char>((k * 13 + static_cast<size_t>(i) * 101 + k / 4096) & 0xFF);
+        return content;
+    };
+    TempProgramFolder folder;
+    folder.MakeFolder("Unprocessed");
+    folder.MakeFolder("Processed");
+    const PrivateTmpfs tmpfs(folder.PathOf("Processed"));
+    if (!tmpfs.Mounted())
+        GTEST_SKIP() << "no tmpfs of our own in a private mount namespace (needs root and unshare): "
+                     << tmpfs.Error();
+    ASSERT_NE(DeviceOf(tmpfs.Seen(folder.PathOf("Processed"))), DeviceOf(tmpfs.Seen(folder.PathOf("Unprocessed"))));
+
+    const auto runChild = [](QProcess& child, const std::string& from, const std::string& to) {
+        child.start(COMMIT_CHILD_PATH, {QString::fromStdString(from), QString::fromStdString(to)});
+    };
+    std::mt19937 random(20240517);
+    std::chrono::nanoseconds commitTime{};
+    int torn = 0, inBoth = 0, partial = 0;
+    for (int run = 0; run <= kRuns; ++run) {
+        const std::string supplier = "Unprocessed/42-Acme " + std::to_string(run);
+        const std::string invoice = "Processed/INV " + std::to_string(run);
+        folder.MakeFolder(supplier);
+        for (int i = 0; i < kBigPages; ++i)
+            folder.WriteFile(supplier + "/" + PageName(i), bigPage(i));
+        const std::string from = tmpfs.Seen(folder.PathOf(supplier));
+        const std::string to = tmpfs.Seen(folder.PathOf(invoice));
+        ASSERT_EQ(mkdir(to.c_str(), 0777), 0);
+
+        QProcess child;
+        runChild(child, from, to);
+        ASSERT_TRUE(child.waitForReadyRead(5000));
+        const auto ready = std::chrono::steady_clock::now();
+        if (run == 0) {
+            // The first run goes to the end and times the commit.
+            ASSERT_TRUE(child.waitForFinished(10000));
+            commitTime = std::chrono::steady_clock::now() - ready;
+            ASSERT_EQ(child.exitCode(), 0);
+        } else {
+            SpinFor(std::chrono::nanoseconds(
+                std::uniform_int_distribution<long long>(0, commitTime.count())(random)));
+            child.kill();
+            ASSERT_TRUE(child.waitForFinished(5000));
+        }
+
+        int moved = 0;
+        for (int i = 0; i < kBigPages; ++i) {
+            std::string left, copied;
+            const bool isLeft = ReadWhole(from + "/" + PageName(i), left);
+            const bool isCopied = ReadWhole(to + "/" + PageName(i), copied);
+            ASSERT_TRUE(isLeft || isCopied) << "run " << run << ": " << PageName(i) << " is lost";
+            torn += (isLeft && left != bigPage(i)) || (isCopied && copied != bigPage(i)) ? 1 : 0;
+            EXPECT_TRUE(!isCopied || copied == bigPage(i)) << "run " << run << ": " << PageName(i) << " torn";
+            EXPECT_TRUE(!isLeft || left == bigPage(i)) << "run " << run << ": " << PageName(i) << " damaged";
+            inBoth += isLeft && isCopied ? 1 : 0;
+            moved += isCopied ? 1 : 0;
+        }
+        partial += moved > 0 && moved < kBigPages ? 1 : 0;
+        // Whatever an interrupted copy left is no page of the invoice.
+        for (const std::string& name : ListPageFiles(to))
+            EXPECT_EQ(name.substr(0, 20), "2024-05-03 10-00-00-") << "run " << run << ": " << name;
+
+        // The host commits the same pages again: everything ends in the invoice folder, whole.
+        QProcess again;
+        runChild(again, from, to);
+        ASSERT_TRUE(again.waitForFinished(10000));
+        EXPECT_EQ(again.exitCode(), 0) << "run " << run;
+        EXPECT_TRUE(ListPageFiles(from).empty()) << "run " << run;
+        for (int i = 0; i < kBigPages; ++i) {
+            std::string copied;
+            EXPECT_TRUE(ReadWhole(to + "/" + PageName(i), copied) && copied == bigPage(i))
+                << "run " << run << ": " << PageName(i);
+        }
+    }
+    EXPECT_EQ(torn, 0);
+    RecordProperty("partial_commits", partial);
+    RecordProperty("pages_in_both_places", inBoth);
+    std::printf("%d of %d kills landed inside the commit; %d pages were left in both places\n", partial, kRuns,
+                inBoth);
 }

@@ -1,6 +1,7 @@
 #include "LinkerFixture.h"
 
 #include "EventPump.h"
+#include "NamedPipePage.h"
 #include "linker/LinkState.h"
 #include "linker/ScanDeletion.h"
 
@@ -112,6 +113,44 @@ TEST_F(LinkerTest, EveryLoadedScanGetsTheBlackFrame)
     EXPECT_EQ(scan.GetPixelColor(w / 2, h - 10), qRgb(255, 255, 255));
 }
 
+TEST_F(LinkerTest, ANamedPipeAmongThePagesGetsAnEmptyRowWithoutBlocking)
+{
+    AddPages({"p1.tif", "p3.tif"});
+    const NamedPipePage pipe(UnprocessedFolder() + "/p2.tif");
+    ASSERT_TRUE(pipe.Created());
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    EXPECT_FALSE(pipe.ReaderWasStuck());
+    ASSERT_EQ(ScanNames(*m_dlg), (std::vector<std::string> {"p1.tif", "p2.tif", "p3.tif"}));
+    EXPECT_TRUE(m_dlg->m_scans.at(0)->IsValid());
+    EXPECT_FALSE(m_dlg->m_scans.at(1)->IsValid());
+    Send("LINK_NEXT");
+    EXPECT_EQ(Next(), "CONTROL_STATE:1UN-JOIN;1JOIN;1;1;1");
+}
+
+// Pages one or two pixels wide or high are all edge: showing them smoothed must stay in bounds.
+TEST_F(LinkerTest, PagesOneOrTwoPixelsAcrossAreShownSmoothed)
+{
+    QDir().mkpath(QString::fromStdString(UnprocessedFolder()));
+    WriteTestPage(UnprocessedFolder() + "/p1.tif", 1, 50);
+    WriteTestPage(UnprocessedFolder() + "/p2.tif", 50, 1);
+    WriteTestPage(UnprocessedFolder() + "/p3.tif", 2, 2);
+    WriteTestPage(UnprocessedFolder() + "/p4.tif", 1, 1);
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    for (int step = 0; step < 3; ++step) {
+        Send("LINK_NEXT");
+        Next();
+    }
+    EXPECT_EQ(CheckedRows(*m_dlg->m_lcScans), (std::vector<int> {0, 1, 2, 3}));
+    EXPECT_EQ(m_dlg->m_scans.at(0)->GetWidth(), 1u);
+}
+
 TEST_F(LinkerTest, ASecondHostIsRefusedAndTheFirstKeepsWorking)
 {
     AddPages({"p1.tif", "p2.tif", "p3.tif"});
@@ -206,6 +245,56 @@ TEST_F(LinkerTest, DeleteKeepsABackupAndReplaysTheRange)
     EXPECT_EQ(m_dlg->m_lcScans->topLevelItemCount(), 4);
     EXPECT_EQ(CheckedRows(*m_dlg->m_lcScans), (std::vector<int> {2, 3}));
     EXPECT_EQ(m_dlg->m_link.Current(), 4);
+}
+
+// The question names the page on screen; a commit from the host while it is open reloads the list.
+TEST_F(LinkerTest, DeleteAnsweredAfterTheListChangedDeletesOnlyThePageAskedAbout)
+{
+    AddPages({"p001.tif", "p002.tif", "p003.tif", "p004.tif", "p005.tif", "p006.tif"});
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    Send("LINK_NEXT");
+    Send("LINK_NEXT");  // range 0 .. 2: p003 on screen
+    Next();
+    Next();
+    SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons, const std::string&) {
+        Send("SET_INVOICE_ID:INV 1");
+        Send("COMMIT_LINKS");
+        PumpUntil([&] { return m_dlg->m_scans.size() == 3; }, 3000);
+        return IDYES;
+    });
+    m_dlg->m_btnDelete->click();
+    SetBoxHandler({});
+    Drain();
+    EXPECT_EQ(FilesIn(ProcessedFolder() + "/INV 1"), (std::vector<std::string> {"p001.tif", "p002.tif", "p003.tif"}));
+    EXPECT_EQ(FilesIn(UnprocessedFolder()), (std::vector<std::string> {"p004.tif", "p005.tif", "p006.tif"}));
+    EXPECT_TRUE(FilesIn(UnprocessedFolder() + "/Deleted").empty());
+    EXPECT_EQ(ScanNames(*m_dlg), (std::vector<std::string> {"p004.tif", "p005.tif", "p006.tif"}));
+}
+
+TEST_F(LinkerTest, DeleteAnsweredAfterAReloadStillDeletesThatPage)
+{
+    AddPages({"p001.tif", "p002.tif", "p003.tif"});
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    Send("LINK_NEXT");  // range 0 .. 1: p002 on screen
+    Next();
+    SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons, const std::string&) {
+        Send("SET_SUPPLIER:42");  // the same pages again, the range back at p001
+        PumpUntil([&] { return m_dlg->m_link.Current() == 1; }, 3000);
+        return IDYES;
+    });
+    m_dlg->m_btnDelete->click();
+    SetBoxHandler({});
+    Drain();
+    EXPECT_EQ(FilesIn(UnprocessedFolder() + "/Deleted"), std::vector<std::string> {"p002.tif"});
+    EXPECT_EQ(ScanNames(*m_dlg), (std::vector<std::string> {"p001.tif", "p003.tif"}));
 }
 
 TEST_F(LinkerTest, DeleteAnsweredNoChangesNothing)

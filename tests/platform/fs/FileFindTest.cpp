@@ -102,6 +102,15 @@ TEST(WildcardMatch, MatchesAsWindowsDoes)
         {"2024-03-05 09-07-03-*.tif", "2024-03-05 09-07-03-012.TIF", true},
         {"2024-03-05 09-07-03-*.tif", "2024-03-05 09-07-04-001.tif", false},
         {"cr\xc8me*", "cr\xe8me.tif", true},
+        // A trailing ".*" as the file search treats it.
+        {"*.*", ".a", true},             {"*.*", "..x", true},           {"*.*", "a.b.c", true},
+        {".*", ".a", true},              {".*", "..x", true},            {".*", "a", false},
+        {"a.*", "a.b.c", true},          {"a.*", "a", true},             {"a.*", "ab.c", false},
+        {"*.c", "a.b.c", true},          {"a.b.*", "a.b.c", true},       {"a.b.*", "a.b", true},
+        {"INV7.1*.*", "INV7.1", true},   {"INV7.1*.*", "inv7.12", true}, {"INV7.1*.*", "INV7.1.pdf", true},
+        {"INV7.1*.*", "INV7.2", false},  {"INV7.1*.*", "INV7", false},   {"INV7*.*", "INV7.1", true},
+        {"*x.*", "a.bx", false},         {"*x.*", "abx", true},          {"*x.*", "a.bx.y", true},
+        {"?.*", "a", true},             {"?.*", "ab", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;

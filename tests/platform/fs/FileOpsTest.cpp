@@ -1,4 +1,6 @@
 #include "FileOps.h"
+#include "NamedPipePage.h"
+#include "WildcardMatch.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -74,6 +76,56 @@ TEST_F(FileOpsTest, MoveAcrossFileSystemsCopiesThenRemoves)
     EXPECT_FALSE(MoveNoReplace(P("again.tif"), target));
     EXPECT_EQ(Read(target), "page");
     EXPECT_EQ(Read(P("again.tif")), "again");
+}
+
+// An interrupted move across file systems can leave the page whole in both places.
+TEST_F(FileOpsTest, APageAlreadyWholeAtTheTargetIsMovedByRemovingTheOriginal)
+{
+    ASSERT_TRUE(CreateFolder(P("INV 1")));
+    Write(P("page.tif"), std::string(300000, 'p'));
+    Write(P("INV 1/page.tif"), std::string(300000, 'p'));
+    EXPECT_TRUE(MoveNoReplace(P("page.tif"), P("INV 1/page.tif")));
+    EXPECT_FALSE(PathExists(P("page.tif")));
+    EXPECT_EQ(Read(P("INV 1/page.tif")), std::string(300000, 'p'));
+
+    // Another page of the same name is no copy of it.
+    for (const std::string& other : {std::string(300000, 'q'), std::string(299999, 'p'), std::string()}) {
+        Write(P("page.tif"), std::string(300000, 'p'));
+        Write(P("INV 1/other.tif"), other);
+        EXPECT_FALSE(MoveNoReplace(P("page.tif"), P("INV 1/other.tif")));
+        EXPECT_EQ(Read(P("page.tif")), std::string(300000, 'p'));
+        EXPECT_EQ(Read(P("INV 1/other.tif")), other);
+    }
+}
+
+TEST_F(FileOpsTest, ACopyThatCannotFinishLeavesNothingBehind)
+{
+    ASSERT_TRUE(CreateFolder(P("Deleted")));
+    Write(P("page.tif"), "new");
+    Write(P("Deleted/page.tif"), "old");
+    EXPECT_FALSE(CopyNoReplace(P("page.tif"), P("Deleted/page.tif")));
+    EXPECT_FALSE(CopyNoReplace(P("page.tif"), P("Missing/page.tif")));
+    EXPECT_EQ(QDir(QString::fromStdString(P("Deleted"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList {"page.tif"});
+    EXPECT_EQ(Read(P("Deleted/page.tif")), "old");
+}
+
+TEST_F(FileOpsTest, WhatAnInterruptedCopyLeavesIsNoPage)
+{
+    for (const char* left : {"page.tif.AbC123", "2024-05-03 10-00-00-001.tif.x9Y8z7"})
+        EXPECT_FALSE(WildcardMatch("*.tif", std::string(kPartialCopyPrefix) + left)) << left;
+}
+
+TEST_F(FileOpsTest, ANamedPipeIsNoFileAndNeverBlocks)
+{
+    const NamedPipePage pipe(P("pipe.tif"));
+    ASSERT_TRUE(pipe.Created());
+    std::string content;
+    EXPECT_FALSE(ReadWholeFile(P("pipe.tif"), content));
+    EXPECT_FALSE(CopyNoReplace(P("pipe.tif"), P("copy.tif")));
+    EXPECT_FALSE(PathExists(P("copy.tif")));
+    EXPECT_EQ(OpenRegularFile(P("pipe.tif")), -1);
+    EXPECT_FALSE(pipe.ReaderWasStuck());
 }
 
 TEST_F(FileOpsTest, CreatesOneLevelOnly)

@@ -78,7 +78,9 @@ const FilterCase kKernels[] = {
     {"lopsided_corner", {9, 0, 0, 0, 0, 0, 0, 0, 0}, 9, 0},
 };
 
-const QSize kSizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 3}, {2, 5}, {17, 13}, {64, 5}};
+// Widths and heights of 1 and 2 have no inside at all: every pixel is an edge pixel.
+const QSize kSizes[] = {{1, 1}, {1, 2}, {2, 1}, {1, 7}, {7, 1}, {1, 50}, {50, 1}, {2, 2}, {2, 50}, {50, 2},
+                        {3, 3}, {2, 5}, {17, 13}, {64, 5}};
 
 class FilterTest : public ::testing::TestWithParam<FilterCase> {};
 
@@ -87,7 +89,7 @@ TEST_P(FilterTest, MatchesTheReferenceOnRandomImagesOfEveryShape)
     const FilterCase c = GetParam();
     uint32_t seed = 1;
     for (const QSize size : kSizes) {
-        for (uint32_t bpp : {24u, 32u}) {
+        for (uint32_t bpp : {8u, 24u, 32u}) {
             CxImage image = RandomImage(uint32_t(size.width()), uint32_t(size.height()), bpp, seed++);
             const QImage expected = ReferenceFilter(image.ToQImage(), c.kernel, c.divisor, c.offset);
             ASSERT_TRUE(image.Filter(c.kernel.data(), 3, c.divisor, c.offset));

@@ -1,5 +1,7 @@
 #include "CxImage.h"
+#include "NamedPipePage.h"
 #include "PageFixtures.h"
+#include "Raster.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -279,6 +282,68 @@ TEST_F(TiffTest, LoadRecordsThePathEvenWhenDecodingFails)
         EXPECT_FALSE(image.IsValid()) << "a failed load leaves an empty image";
         EXPECT_EQ(image.GetWidth(), 0u);
     }
+}
+
+// A white 1-bit page in Group 4: a few bytes a row, whatever the width.
+void WriteBlankGroup4(const std::string& path, uint32_t width, uint32_t height)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<uint8_t> row((width + 7) / 8, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        ASSERT_GE(TIFFWriteScanline(tif, row.data(), y, 0), 0);
+    TIFFClose(tif);
+}
+
+TEST_F(TiffTest, APageLargerThanAnyScanIsRefusedLikeAnUnreadableOne)
+{
+    // 60000 x 28000 at one bit: 210 MB of pixels from a file of some 60 KB.
+    const std::string bomb = PathIn(m_dir, "bomb.tif");
+    WriteBlankGroup4(bomb, 60000, 28000);
+    ASSERT_LT(FileSize(bomb), 100 * 1024);
+    CxImage image = RandomImage(16, 8, 1, 2);
+    EXPECT_FALSE(image.Load(bomb));
+    EXPECT_FALSE(image.IsValid());
+    EXPECT_EQ(image.GetFileName(), bomb);
+
+    const std::string page = PathIn(m_dir, "page.tif");
+    WriteBlankGroup4(page, 4961, 7016);  // A4 at 600 dpi
+    EXPECT_TRUE(image.Load(page));
+    EXPECT_EQ(image.GetHeight(), 7016u);
+}
+
+TEST(LargestScanTest, AnA3PageAt600DpiIn24BitsIsTheLargest)
+{
+    struct Case {
+        uint32_t width, height, bpp;
+        bool fits;
+    } cases[] = {
+        {7016, 9921, 24, true},   {7016, 9970, 24, false}, {7100, 9921, 24, false}, {7016, 9921, 32, false},
+        {9921, 7016, 24, true},   {4961, 7016, 1, true},   {60000, 60000, 1, false}, {60000, 27000, 1, true},
+        {60000, 28000, 1, false}, {1, 1, 1, true},         {0xFFFFFFFFu, 0xFFFFFFFFu, 32, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitsLargestScan(c.width, c.height, c.bpp), c.fits) << c.width << " x " << c.height << " x " << c.bpp;
+}
+
+TEST_F(TiffTest, ANamedPipeUnderAPageNameFailsToLoadWithoutBlocking)
+{
+    const std::string path = PathIn(m_dir, "pipe.tif");
+    const NamedPipePage pipe(path);
+    ASSERT_TRUE(pipe.Created());
+    for (uint32_t type : {uint32_t(CXIMAGE_FORMAT_TIF), uint32_t(CXIMAGE_FORMAT_BMP), uint32_t(CXIMAGE_FORMAT_UNKNOWN)}) {
+        CxImage image(type);
+        EXPECT_FALSE(image.Load(path, type));
+        EXPECT_FALSE(image.IsValid());
+    }
+    EXPECT_FALSE(pipe.ReaderWasStuck());
 }
 
 TEST_F(TiffTest, TruncatedPageFailsToLoad)
