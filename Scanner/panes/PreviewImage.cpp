@@ -29,8 +29,7 @@ void ShowImage(CxImage& image, CZoomablePreviewDoc& document, bool smooth)
     }
     if (smooth && !document.m_bSmoothed) {
         const WaitCursor wait;
-        document.m_pDisplayImage->IncreaseBpp(24);
-        document.m_pDisplayImage->Filter(kSmoothingKernel, 3, kSmoothingDivisor, 0);
+        document.m_pDisplayImage->IncreaseBppFiltered(24, kSmoothingKernel, 3, kSmoothingDivisor, 0);
         document.m_bSmoothed = true;
     }
     TakePageSize(document);

@@ -48,6 +48,9 @@ public:
     bool DecreaseBpp(uint32_t bpp);
     // 3x3 kernel (row-major), divisor and offset; edges rescaled to the same weight.
     bool Filter(const int32_t* kernel, int32_t kernelSize, int32_t divisor, int32_t offset);
+    // IncreaseBpp(bpp) and then Filter, with the same result; a one-bit page raised to 24 or
+    // 32 bits takes one pass on a few threads (showing a page smoothed).
+    bool IncreaseBppFiltered(uint32_t bpp, const int32_t* kernel, int32_t kernelSize, int32_t divisor, int32_t offset);
     // Degrees, positive clockwise; multiples of 90 exactly.
     bool Rotate(float angle);
     bool RotateLeft();

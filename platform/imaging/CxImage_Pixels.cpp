@@ -46,6 +46,14 @@ bool CxImage::DecreaseBpp(uint32_t bpp)
     return DecreaseDepth(m_data->raster, bpp);
 }
 
+bool CxImage::IncreaseBppFiltered(uint32_t bpp, const int32_t* kernel, int32_t kernelSize, int32_t divisor,
+                                  int32_t offset)
+{
+    if (m_data->raster.bpp != 1 || !kernel || kernelSize != 3 || (bpp != 24 && bpp != 32))
+        return IncreaseBpp(bpp) && Filter(kernel, kernelSize, divisor, offset);
+    return IncreaseDepthFiltered3x3(m_data->raster, bpp, kernel, divisor, offset);
+}
+
 bool CxImage::Filter(const int32_t* kernel, int32_t kernelSize, int32_t divisor, int32_t offset)
 {
     Raster& raster = m_data->raster;

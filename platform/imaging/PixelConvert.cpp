@@ -27,11 +27,11 @@ void PutColor(uint8_t* pixel, QRgb color, uint32_t step)
 void ExpandBilevel(const Raster& source, Raster& target)
 {
     const uint32_t step = target.bpp / 8;
-    const std::vector<QRgb> colors = PaddedPalette(source.palette, 1);
+    const std::vector<uint8_t> colors = BilevelColorBytes(source, target.bpp);
     std::vector<uint8_t> table(256 * 8 * step);
     for (uint32_t value = 0; value < 256; ++value)
         for (uint32_t bit = 0; bit < 8; ++bit)
-            PutColor(&table[(value * 8 + bit) * step], colors[(value >> (7 - bit)) & 1u], step);
+            std::memcpy(&table[(value * 8 + bit) * step], &colors[((value >> (7 - bit)) & 1u) * step], step);
 
     const uint32_t fullBytes = source.width / 8;
     const uint32_t rest = source.width % 8;
@@ -100,6 +100,16 @@ private:
 };
 
 }  // namespace
+
+std::vector<uint8_t> BilevelColorBytes(const Raster& source, uint32_t bpp)
+{
+    const uint32_t step = bpp / 8;
+    const std::vector<QRgb> colors = PaddedPalette(source.palette, 1);
+    std::vector<uint8_t> bytes(2 * step);
+    PutColor(&bytes[0], colors[0], step);
+    PutColor(&bytes[step], colors[1], step);
+    return bytes;
+}
 
 bool IncreaseDepth(Raster& raster, uint32_t bpp)
 {

@@ -8,6 +8,10 @@
 // bits), true colour takes the palette colours. The same depth is no change; a lower one fails.
 bool IncreaseDepth(Raster& raster, uint32_t bpp);
 
+// The true-colour bytes (24 or 32 bits) that raising a one-bit raster's depth gives its
+// palette indices 0 and 1, one after the other.
+std::vector<uint8_t> BilevelColorBytes(const Raster& source, uint32_t bpp);
+
 // Lowers the depth to 8, 4 or 1 bits with the standard palette of that depth
 // (StandardPalette.h), each pixel taking the nearest colour, without error diffusion.
 bool DecreaseDepth(Raster& raster, uint32_t bpp);

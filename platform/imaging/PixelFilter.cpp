@@ -1,6 +1,11 @@
 #include "PixelFilter.h"
 
+#include "PixelConvert.h"
+#include "RowBands.h"
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +20,17 @@ struct Kernel {
     int64_t divisor;
     int32_t offset;
 };
+
+Kernel MakeKernel(const int32_t weights[9], int32_t divisor, int32_t offset)
+{
+    Kernel kernel{};
+    std::copy(weights, weights + 9, kernel.weights);
+    for (int32_t k : kernel.weights)
+        kernel.total += k;
+    kernel.divisor = divisor == 0 ? 1 : divisor;
+    kernel.offset = offset;
+    return kernel;
+}
 
 // round(numerator / denominator) with halves up; denominator > 0.
 int64_t DivideRounding(int64_t numerator, int64_t denominator)
@@ -171,12 +187,7 @@ bool Filter3x3(Raster& raster, const int32_t weights[9], int32_t divisor, int32_
 {
     if (raster.IsEmpty() || (raster.bpp != 8 && raster.bpp != 24 && raster.bpp != 32))
         return false;
-    Kernel kernel{};
-    std::copy(weights, weights + 9, kernel.weights);
-    for (int32_t k : kernel.weights)
-        kernel.total += k;
-    kernel.divisor = divisor == 0 ? 1 : divisor;
-    kernel.offset = offset;
+    const Kernel kernel = MakeKernel(weights, divisor, offset);
     const FastKernel fast = MakeFastKernel(kernel);
 
     const size_t step = raster.bpp / 8;
@@ -206,5 +217,229 @@ bool Filter3x3(Raster& raster, const int32_t weights[9], int32_t divisor, int32_
         }
         previous.swap(current);
     }
+    return true;
+}
+
+// --- one-bit pages raised to true colour and filtered in the same pass ---
+
+namespace {
+
+// Where a pixel's neighbourhood is cut off by the edges of the page.
+struct Sides {
+    bool above;
+    bool below;
+    bool left;
+    bool right;
+};
+
+// A pixel's neighbourhood on a one-bit page as three column codes (left, centre, right), each
+// the row above in bit 2, the pixel's row in bit 1 and the row below in bit 0: 9 bits in all.
+constexpr uint32_t kPatterns = 512;
+
+uint32_t PatternBit(uint32_t pattern, int column, int row)
+{
+    return (pattern >> ((2 - column) * 3 + (2 - row))) & 1u;
+}
+
+// Every neighbourhood's filtered pixel, worked out by the rule itself on its true-colour pixels,
+// so the table gives exactly what raising the depth and then filtering would.
+std::vector<uint8_t> PatternTable(const Kernel& kernel, const std::vector<uint8_t>& colors, size_t step,
+                                  const Sides& sides)
+{
+    std::vector<uint8_t> table(kPatterns * step);
+    const int firstColumn = sides.left ? 0 : 1;
+    const int lastColumn = sides.right ? 2 : 1;
+    const size_t rowBytes = size_t(lastColumn - firstColumn + 1) * step;
+    const size_t centre = size_t(1 - firstColumn) * step;
+    for (uint32_t pattern = 0; pattern < kPatterns; ++pattern) {
+        uint8_t patch[3][3 * 4] = {};
+        for (int row = 0; row < 3; ++row)
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                std::memcpy(&patch[row][size_t(column - firstColumn) * step],
+                            &colors[PatternBit(pattern, column, row) * step], step);
+        const uint8_t* rows[3] = {sides.above ? patch[0] : nullptr, patch[1], sides.below ? patch[2] : nullptr};
+        for (size_t channel = 0; channel < step; ++channel)
+            table[pattern * step + channel] = FilterByte(rows, centre + channel, rowBytes, step, kernel);
+    }
+    return table;
+}
+
+// The tables for the rows of one kind (the first, inner ones, the last, or a page's only row).
+struct RowTables {
+    std::vector<uint8_t> first;   // the first column's pixels
+    std::vector<uint8_t> inner;   // pixels with neighbours left and right
+    std::vector<uint8_t> last;    // the last column's pixels
+    std::vector<uint8_t> alone;   // a page one pixel wide
+    // Two inner pixels side by side from four column codes (12 bits).
+    std::vector<uint8_t> pairs;
+    // Eight inner pixels over ten equal column codes, the run of white (or black) of a page.
+    std::vector<uint8_t> runs;
+};
+
+RowTables MakeRowTables(const Kernel& kernel, const std::vector<uint8_t>& colors, size_t step, uint32_t width,
+                        bool above, bool below)
+{
+    RowTables tables;
+    if (width == 1) {
+        tables.alone = PatternTable(kernel, colors, step, {above, below, false, false});
+        return tables;
+    }
+    tables.first = PatternTable(kernel, colors, step, {above, below, false, true});
+    tables.last = PatternTable(kernel, colors, step, {above, below, true, false});
+    if (width < 3)
+        return tables;
+    tables.inner = PatternTable(kernel, colors, step, {above, below, true, true});
+    tables.pairs.resize(size_t(8) * kPatterns * 2 * step);
+    for (uint32_t codes = 0; codes < 8 * kPatterns; ++codes) {
+        std::memcpy(&tables.pairs[codes * 2 * step], &tables.inner[(codes >> 3) * step], step);
+        std::memcpy(&tables.pairs[codes * 2 * step + step], &tables.inner[(codes & 0777u) * step], step);
+    }
+    tables.runs.resize(8 * 8 * step);
+    for (uint32_t code = 0; code < 8; ++code)
+        for (uint32_t pixel = 0; pixel < 8; ++pixel)
+            std::memcpy(&tables.runs[(code * 8 + pixel) * step], &tables.inner[(code * 0111u) * step], step);
+    return tables;
+}
+
+// Byte j of an entry holds bit 7 - j of its index: a byte of pixels spread one pixel a byte.
+const std::array<uint64_t, 256>& SpreadBits()
+{
+    static const std::array<uint64_t, 256> spread = [] {
+        std::array<uint64_t, 256> table{};
+        for (uint32_t value = 0; value < 256; ++value)
+            for (uint32_t bit = 0; bit < 8; ++bit)
+                table[value] |= uint64_t((value >> (7 - bit)) & 1u) << (8 * bit);
+        return table;
+    }();
+    return spread;
+}
+
+uint64_t Load64(const uint8_t* bytes)
+{
+    uint64_t value;
+    std::memcpy(&value, bytes, 8);
+    return value;
+}
+
+// The column codes of one row, a byte per pixel; rows outside the page count as zero bits.
+void ColumnCodes(const uint8_t* above, const uint8_t* middle, const uint8_t* below, size_t rowBytes, uint8_t* codes)
+{
+    static_assert(std::endian::native == std::endian::little, "column codes are stored little-endian");
+    const std::array<uint64_t, 256>& spread = SpreadBits();
+    for (size_t i = 0; i < rowBytes; ++i) {
+        const uint64_t code = (spread[above ? above[i] : 0] << 2) | (spread[middle[i]] << 1)
+                              | spread[below ? below[i] : 0];
+        std::memcpy(codes + 8 * i, &code, 8);
+    }
+}
+
+void PutPixel(const std::vector<uint8_t>& table, uint32_t pattern, size_t step, uint8_t* out)
+{
+    std::memcpy(out, &table[pattern * step], step);
+}
+
+// The inner pixels of a row from its column codes: runs of one code in eights, the rest in pairs.
+template <size_t Step>
+void FilterInnerPixels(const uint8_t* codes, uint32_t width, const RowTables& tables, uint8_t* out)
+{
+    uint32_t x = 1;
+    for (; x + 9 <= width; x += 8) {
+        const uint64_t same = uint64_t(codes[x]) * 0x0101010101010101ull;
+        if (Load64(codes + x - 1) == same && Load64(codes + x + 1) == same) {
+            std::memcpy(out + x * Step, &tables.runs[codes[x] * 8 * Step], 8 * Step);
+            continue;
+        }
+        for (uint32_t pixel = x; pixel < x + 8; pixel += 2) {
+            const uint32_t index = (uint32_t(codes[pixel - 1]) << 9) | (uint32_t(codes[pixel]) << 6)
+                                   | (uint32_t(codes[pixel + 1]) << 3) | codes[pixel + 2];
+            std::memcpy(out + pixel * Step, &tables.pairs[index * 2 * Step], 2 * Step);
+        }
+    }
+    for (; x + 1 < width; ++x) {
+        const uint32_t pattern = (uint32_t(codes[x - 1]) << 6) | (uint32_t(codes[x]) << 3) | codes[x + 1];
+        std::memcpy(out + x * Step, &tables.inner[pattern * Step], Step);
+    }
+}
+
+void FilterBilevelRow(const uint8_t* codes, uint32_t width, size_t step, const RowTables& tables, uint8_t* out)
+{
+    if (width == 1) {
+        PutPixel(tables.alone, uint32_t(codes[0]) << 3, step, out);
+        return;
+    }
+    PutPixel(tables.first, (uint32_t(codes[0]) << 3) | codes[1], step, out);
+    PutPixel(tables.last, (uint32_t(codes[width - 2]) << 6) | (uint32_t(codes[width - 1]) << 3), step,
+             out + size_t(width - 1) * step);
+    if (step == 3)
+        FilterInnerPixels<3>(codes, width, tables, out);
+    else
+        FilterInnerPixels<4>(codes, width, tables, out);
+}
+
+struct BilevelTables {
+    RowTables top;     // the first row of a page at least two rows high
+    RowTables middle;  // rows with neighbours above and below
+    RowTables bottom;  // the last row of a page at least two rows high
+    RowTables only;    // a page one row high
+
+    const RowTables& ForRow(uint32_t y, uint32_t height) const
+    {
+        if (height == 1)
+            return only;
+        return y == 0 ? top : y + 1 == height ? bottom : middle;
+    }
+};
+
+BilevelTables MakeBilevelTables(const Kernel& kernel, const std::vector<uint8_t>& colors, size_t step, uint32_t width,
+                                uint32_t height)
+{
+    BilevelTables tables;
+    if (height == 1) {
+        tables.only = MakeRowTables(kernel, colors, step, width, false, false);
+        return tables;
+    }
+    tables.top = MakeRowTables(kernel, colors, step, width, false, true);
+    tables.bottom = MakeRowTables(kernel, colors, step, width, true, false);
+    if (height > 2)
+        tables.middle = MakeRowTables(kernel, colors, step, width, true, true);
+    return tables;
+}
+
+void FilterBilevelBand(const Raster& source, Raster& target, const BilevelTables& tables, uint32_t first,
+                       uint32_t end)
+{
+    const size_t step = target.bpp / 8;
+    const size_t sourceBytes = (size_t(source.width) + 7) / 8;
+    const size_t pixelBytes = size_t(source.width) * step;
+    // Eight bytes of slack: the run test reads a whole word from any pixel.
+    std::vector<uint8_t> codes(8 * sourceBytes + 8);
+    for (uint32_t y = first; y < end; ++y) {
+        ColumnCodes(y > 0 ? source.Row(y - 1) : nullptr, source.Row(y),
+                    y + 1 < source.height ? source.Row(y + 1) : nullptr, sourceBytes, codes.data());
+        uint8_t* out = target.Row(y);
+        FilterBilevelRow(codes.data(), source.width, step, tables.ForRow(y, source.height), out);
+        std::memset(out + pixelBytes, 0, target.stride - pixelBytes);
+    }
+}
+
+}  // namespace
+
+bool IncreaseDepthFiltered3x3(Raster& raster, uint32_t bpp, const int32_t weights[9], int32_t divisor,
+                              int32_t offset)
+{
+    if (raster.bpp != 1 || (bpp != 24 && bpp != 32))
+        return IncreaseDepth(raster, bpp) && Filter3x3(raster, weights, divisor, offset);
+    Raster target;
+    if (!target.Allocate(raster.width, raster.height, bpp, false))
+        return false;
+    const Kernel kernel = MakeKernel(weights, divisor, offset);
+    const size_t step = bpp / 8;
+    const BilevelTables tables =
+        MakeBilevelTables(kernel, BilevelColorBytes(raster, bpp), step, raster.width, raster.height);
+    const Raster& source = raster;
+    ForEachRowBand(raster.height, target.stride, [&](uint32_t first, uint32_t end) {
+        FilterBilevelBand(source, target, tables, first, end);
+    });
+    raster = std::move(target);
     return true;
 }
