@@ -1,7 +1,8 @@
 // Page images on an A4 page at 300 dpi (2480 x 3508, 1 bit), a text-like page and a blank one:
 //  - storing and loading a page as Group 4 TIFF, against plain libtiff encoding and decoding the
 //    same bits and against ImageMagick's convert writing the same Group 4 file;
-//  - showing a page smoothed (copy, 24 bits, 3x3 filter), against a memcpy of the 24-bit buffer;
+//  - showing a page smoothed (copy, 24 bits and 3x3 filter in one pass or in two steps), against a
+//    memcpy of the 24-bit buffer;
 //  - the screen renderings a preview pane draws from;
 //  - the peak resident size of a page map of 200 pages against their 1-bit size
 //    (measured in a child process so nothing else in this program inflates the peak).
@@ -203,7 +204,20 @@ void BM_G4Load_Libtiff(benchmark::State& state)
 
 // --- show smoothed ---
 
+// As the panes do it: raised and filtered in one pass.
 void BM_ShowSmoothed(benchmark::State& state)
+{
+    const CxImage& page = Page(int(state.range(0)));
+    for (auto _ : state) {
+        CxImage display(page);
+        display.IncreaseBppFiltered(24, kSmoothing, 3, 16, 0);
+        benchmark::DoNotOptimize(display.GetBpp());
+    }
+    state.SetLabel(PageName(int(state.range(0))));
+}
+
+// The same pixels in two steps, each over the whole page.
+void BM_ShowSmoothed_TwoSteps(benchmark::State& state)
 {
     const CxImage& page = Page(int(state.range(0)));
     for (auto _ : state) {
@@ -364,6 +378,7 @@ BENCHMARK(BM_G4Save_ImageMagick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_G4Load_CxImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_G4Load_Libtiff)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowSmoothed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowSmoothed_TwoSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowSmoothed_CopyOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowSmoothed_IncreaseBpp24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowSmoothed_FilterOnly)->Unit(benchmark::kMillisecond);

@@ -9,7 +9,9 @@ namespace {
 
 // Below this much output per band a thread costs more than it saves.
 constexpr size_t kLeastBandBytes = size_t(256) << 10;
-constexpr unsigned kMostBands = 8;
+// Measured on A4 pages: beyond two bands the page faults of the fresh output and the threads'
+// start and stop cost more than the extra cores save.
+constexpr unsigned kMostBands = 2;
 
 unsigned BandCount(uint32_t rows, size_t bytesPerRow)
 {
