@@ -1,14 +1,14 @@
 // The Invoice Browser's waits: showing an invoice of A4 pages, preparing its e-mail copies with
 // and without the watermark, and printing it into a PDF file.
 #include "BoxRecorder.h"
-#include "CBrowserDlg.h"
-#include "CScannerApp.h"
+#include "browser/CBrowserDlg.h"
+#include "app/CScannerApp.h"
 #include "FreePort.h"
 #include "PageFixtures.h"
 #include "PrintDialog.h"
-#include "Supplier.h"
+#include "suppliers/Supplier.h"
 #include "TempProgramFolder.h"
-#include "Watermark.h"
+#include "browser/Watermark.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,6 +1,6 @@
 // COMMIT_LINKS without its reload: moving 100 linked pages into the invoice folder, never over a
 // file, against a bare rename(2) loop over the same files.
-#include "LinkCommit.h"
+#include "linker/LinkCommit.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 // One host command and its reply over loopback: the host peer sends, the host link socket reads
 // the message and answers through SendText (with its event pump), the peer reads the reply.
-#include "CListenSocket.h"
-#include "CSocketHandler.h"
-#include "HostLink.h"
+#include "hostlink/CListenSocket.h"
+#include "hostlink/CSocketHandler.h"
+#include "hostlink/HostLink.h"
 #include "HostPeer.h"
 
 #include <QCoreApplication>

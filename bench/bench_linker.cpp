@@ -3,12 +3,12 @@
 //  - SET_SUPPLIER loading 200 pages, beside decoding the same files with plain libtiff;
 //  - COMMIT_LINKS of 100 pages, beside the reload alone.
 #include "BoxRecorder.h"
-#include "CLinkerDlg.h"
-#include "CScannerApp.h"
+#include "linker/CLinkerDlg.h"
+#include "app/CScannerApp.h"
 #include "FreePort.h"
 #include "HostPeer.h"
 #include "PageFixtures.h"
-#include "Supplier.h"
+#include "suppliers/Supplier.h"
 #include "TempProgramFolder.h"
 
 #include <QCoreApplication>

@@ -4,11 +4,11 @@
 //  - a Ctrl+wheel zoom step with its repaint, from the fitted scale, from about 0.6 and from
 //    about 1.4 device pixels per page pixel.
 // Each is measured with the page plain (1 bit) and smoothed (24 bits). Goal: 16 ms each.
-#include "CDFVCtrl.h"
-#include "CZoomablePreviewView.h"
+#include "panes/CDFVCtrl.h"
+#include "panes/CZoomablePreviewView.h"
 #include "DialogTemplate.h"
 #include "PageFixtures.h"
-#include "PreviewImage.h"
+#include "panes/PreviewImage.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,5 +1,5 @@
 // Finding a supplier's pages: our folder search (match, NTFS order) against `ls` listing the same folder.
-#include "DocumentStore.h"
+#include "store/DocumentStore.h"
 
 #include <QTemporaryDir>
 

@@ -1,10 +1,10 @@
 // Loading the supplier list at start-up: the whole LoadSuppliers (connect, query, every row
 // into the map, the log lines) against mdb-export reading the same Jet file in the same run,
 // and the same load from SQLite files of 5000 and 20000 rows to see that it grows linearly.
-#include "CBase_ADO.h"
-#include "CScannerApp.h"
+#include "suppliers/CBase_ADO.h"
+#include "app/CScannerApp.h"
 #include "ExeDir.h"
-#include "Log.h"
+#include "app/Log.h"
 
 #include <benchmark/benchmark.h>
 

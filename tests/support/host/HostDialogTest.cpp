@@ -2,7 +2,7 @@
 
 #include "CxImage.h"
 #include "FreePort.h"
-#include "Supplier.h"
+#include "suppliers/Supplier.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BoxRecorder.h"
-#include "CScannerApp.h"
+#include "app/CScannerApp.h"
 #include "HostPeer.h"
 #include "TempProgramFolder.h"
 

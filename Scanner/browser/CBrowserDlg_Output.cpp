@@ -1,0 +1,86 @@
+// Printing the shown invoice and preparing e-mail copies of its pages.
+#include "browser/CBrowserDlg.h"
+
+#include "Cp1252.h"
+#include "store/DocumentStore.h"
+#include "FileOps.h"
+#include "store/FolderContents.h"
+#include "hostlink/HostLink.h"
+#include "MessageBox.h"
+#include "PrintDialog.h"
+#include "PrintJob.h"
+#include "app/ScannerResources.h"
+#include "WaitCursor.h"
+#include "browser/Watermark.h"
+
+#include <QPrinter>
+
+namespace {
+constexpr const char* kEmailScansMessage = "EMAIL_SCANS:";
+// The TABs stand between the words exactly as the text has always had them.
+constexpr const char* kPageTooLargeMessage = "CreateCompatibleBitmap failed. (Probably\ttoo\tlarge !)";
+constexpr uint32_t kLzwCodecOption = 5;
+
+// Prints one page copy over the whole printable area of the sheet; its aspect ratio is not kept.
+void DrawStretched(PrintJob& job, const CxImage& copy)
+{
+    const QSize area = job.PrintableSize();
+    QPainter& painter = job.Painter();
+    if (copy.GetWidth() > 0 && copy.GetHeight() > 0)
+        painter.scale(double(area.width()) / copy.GetWidth(), double(area.height()) / copy.GetHeight());
+    copy.Draw2(painter);
+}
+}
+
+void CBrowserDlg::PrintPages()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!RunPrintDialog(printer, this))
+        return;
+    WaitCursor wait;
+    PrintJob job(printer);
+    job.Begin(Cp1252ToQString(LoadResourceString(AFX_IDS_APP_TITLE)));
+    for (const auto& [key, page] : m_pageMap) {
+        CxImage copy(*page);
+        // A landscape page runs along the length of the portrait sheet.
+        if (copy.GetWidth() > copy.GetHeight())
+            copy.RotateLeft();
+        if (WatermarkAvailable())
+            WatermarkPage(copy);
+        // Tested before the sheet is started, so a page that cannot be printed leaves no blank
+        // sheet; the job ends with the pages printed so far.
+        if (!PrintJob::CanRender(QSize(int(copy.GetWidth()), int(copy.GetHeight())))) {
+            ShowBox(kPageTooLargeMessage, BoxIcon::Plain, BoxButtons::Ok);
+            return;
+        }
+        if (!job.StartPage())
+            return;
+        DrawStretched(job, copy);
+    }
+}
+
+void CBrowserDlg::EmailPages()
+{
+    WaitCursor wait;
+    bool firstPage = true;
+    for (const auto& [key, page] : m_pageMap) {
+        CxImage copy(*page);
+        const std::string pageFolder = FolderOf(page->GetFileName());
+        m_strEmailFolder = EmailFolderPath(pageFolder);
+        if (firstPage) {
+            if (IsDirectory(m_strEmailFolder))
+                DeleteFolderContents(m_strEmailFolder);
+            else
+                CreateFolder(m_strEmailFolder);
+            firstPage = false;
+        }
+        if (WatermarkAvailable()) {
+            WatermarkPage(copy);
+            copy.SetCodecOption(kLzwCodecOption);
+            copy.DecreaseBpp(8);
+        }
+        // A copy that cannot be written is left out without a word; the host gets what there is.
+        copy.Save(EmailCopyPath(pageFolder, FileNameOf(page->GetFileName())));
+    }
+    SendToHost(m_pConnection, kEmailScansMessage + m_strEmailFolder);
+}

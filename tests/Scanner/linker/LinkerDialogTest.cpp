@@ -1,0 +1,279 @@
+#include "LinkerFixture.h"
+
+#include "EventPump.h"
+#include "linker/LinkState.h"
+#include "linker/ScanDeletion.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+const std::string kJustLoaded = "CONTROL_STATE:0UN-JOIN;1JOIN;1;1;1";
+const std::string kNothingLoaded = "CONTROL_STATE:0UN-JOIN;0JOIN;0;0;0";
+
+std::vector<std::string> ScanNames(const CLinkerDlg& dlg)
+{
+    std::vector<std::string> names;
+    for (const auto& [key, scan] : dlg.m_scans)
+        names.push_back(scan->GetFileName().substr(scan->GetFileName().rfind('/') + 1));
+    return names;
+}
+
+std::vector<int> CheckedRows(const QTreeWidget& list)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < list.topLevelItemCount(); ++row)
+        if (list.topLevelItem(row)->checkState(0) == Qt::Checked)
+            rows.push_back(row);
+    return rows;
+}
+}
+
+TEST_F(LinkerTest, TheRoadOfOneRequest)
+{
+    AddPages({"2024-05-17 10-00-00-001.tif", "2024-05-17 10-00-00-002.tif", "2024-05-03 08-30-00-001.tif"});
+    OpenLinker();
+    ConnectHost();
+
+    Send("SET_SUPPLIER:42");
+    EXPECT_EQ(Until("CONTROL_STATE"), std::vector<std::string> {kNothingLoaded});
+    EXPECT_EQ(Next(), kJustLoaded);
+    EXPECT_EQ(Next(), kJustLoaded);
+    EXPECT_EQ(m_dlg->m_lcScans->topLevelItemCount(), 3);
+    EXPECT_EQ(m_dlg->m_lcScans->topLevelItem(2)->text(1), "3");
+    EXPECT_EQ(m_dlg->m_stSupplier->text(), "Supplier:    OBR01 O'Brien & Sons Ltd.");
+    EXPECT_EQ(m_dlg->PaneCaption(0).substr(m_dlg->PaneCaption(0).find_first_not_of(' ')), "2024-05-03 08-30-00-001");
+
+    Send("LINK_NEXT");
+    EXPECT_EQ(Next(), "CONTROL_STATE:1UN-JOIN;1JOIN;1;1;1");
+    Send("LINK_NEXT");
+    EXPECT_EQ(Next(), "CONTROL_STATE:1UN-JOIN;0JOIN;0;1;1");
+    EXPECT_EQ(CheckedRows(*m_dlg->m_lcScans), (std::vector<int> {0, 1, 2}));
+
+    Send("PRE_COMMIT_LINKS");
+    EXPECT_EQ(Next(), "LINK_COMPLETE");
+    EXPECT_EQ(Next(), "DUE_DATE:03052024");
+    EXPECT_FALSE(QDir(QString::fromStdString(ProcessedFolder())).exists());  // a pre-commit makes nothing
+
+    Send("SET_INVOICE_ID:INV 1001");
+    Send("COMMIT_LINKS");
+    EXPECT_EQ(Next(), "LINK_COMPLETE");
+    const std::vector<std::string> reload = Until("NO_MORE_DOCUMENTS:");
+    EXPECT_EQ(reload.back(), "NO_MORE_DOCUMENTS:");
+    EXPECT_EQ(FilesIn(ProcessedFolder() + "/INV 1001"),
+              (std::vector<std::string> {"2024-05-03 08-30-00-001.tif", "2024-05-17 10-00-00-001.tif",
+                                         "2024-05-17 10-00-00-002.tif"}));
+    EXPECT_TRUE(FilesIn(UnprocessedFolder()).empty());
+    EXPECT_EQ(m_dlg->m_edInvoice->text(), "");
+
+    Send("CLOSE_DOWN");
+    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->isVisible(); }, 3000));
+    EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(LinkerTest, ScansAreNumberedInByteOrderOfTheirPaths)
+{
+    AddPages({"a.tif", "2024-03-05 09-07-03-002.tif", "B.tif", "2024-03-05 09-07-03-001.tif", "notes.txt"});
+    QDir().mkpath(QString::fromStdString(UnprocessedFolder() + "/folder.tif"));
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    EXPECT_EQ(ScanNames(*m_dlg), (std::vector<std::string> {"2024-03-05 09-07-03-001.tif", "2024-03-05 09-07-03-002.tif",
+                                                            "B.tif", "a.tif"}));
+}
+
+TEST_F(LinkerTest, EveryLoadedScanGetsTheBlackFrame)
+{
+    AddPages({"p.tif"});
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Drain();
+    ASSERT_EQ(m_dlg->m_scans.size(), 1u);
+    const CxImage& scan = *m_dlg->m_scans.at(0);
+    const int w = static_cast<int>(scan.GetWidth()), h = static_cast<int>(scan.GetHeight());
+    EXPECT_EQ(scan.GetPixelColor(9, h / 2), qRgb(0, 0, 0));
+    EXPECT_EQ(scan.GetPixelColor(10, h / 2), qRgb(255, 255, 255));
+    EXPECT_EQ(scan.GetPixelColor(w - 9, h / 2), qRgb(0, 0, 0));
+    EXPECT_EQ(scan.GetPixelColor(w - 10, h / 2), qRgb(255, 255, 255));
+    EXPECT_EQ(scan.GetPixelColor(w / 2, 9), qRgb(0, 0, 0));
+    EXPECT_EQ(scan.GetPixelColor(w / 2, h - 10), qRgb(255, 255, 255));
+}
+
+TEST_F(LinkerTest, ASecondHostIsRefusedAndTheFirstKeepsWorking)
+{
+    AddPages({"p1.tif", "p2.tif", "p3.tif"});
+    OpenLinker();
+    ConnectHost();
+    HostPeer intruder([] { QCoreApplication::processEvents(); });
+    ASSERT_TRUE(intruder.Connect("127.0.0.1", m_port, 3000));
+    EXPECT_FALSE(intruder.NextMessage(500).has_value());
+    EXPECT_TRUE(intruder.PeerClosed());
+
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    EXPECT_EQ(Next(), kJustLoaded);
+}
+
+TEST_F(LinkerTest, SuppliersUnknownOrWithoutScans)
+{
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:99");
+    EXPECT_EQ(Next(), kNothingLoaded);
+    EXPECT_EQ(m_dlg->m_stSupplier->text(), "Supplier:");
+    EXPECT_EQ(m_dlg->m_nSelectedNAID, 99);
+
+    Send("SET_SUPPLIER:7");  // known, but no folder under Unprocessed
+    EXPECT_EQ(Until("NO_MORE_DOCUMENTS:").back(), "NO_MORE_DOCUMENTS:");
+    Drain();
+    EXPECT_EQ(m_dlg->m_stSupplier->text(), "Supplier:    ");
+
+    Send("set_supplier:42");
+    Send("LINK_NEXT ");
+    EXPECT_TRUE(Drain(200).empty());  // other case, extra blanks: ignored
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(LinkerTest, UnjoinAtTheStartOfTheRangeOnlyShowsTheMessage)
+{
+    AddPages({"p1.tif", "p2.tif", "p3.tif"});
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    Send("UNLINK_THIS");
+    EXPECT_TRUE(Drain(300).empty());
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {kCannotUnjoinMessage});
+    EXPECT_EQ(m_boxes.Boxes()[0].icon, BoxIcon::Plain);
+}
+
+TEST_F(LinkerTest, HostCommandsRunWhileABoxIsOpen)
+{
+    AddPages({"p1.tif", "p2.tif", "p3.tif"});
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    std::vector<std::string> duringBox;
+    SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons) {
+        // The box's own loop serves the host: the next command runs before the box is closed.
+        Send("LINK_NEXT");
+        if (auto message = m_host->NextMessage(3000))
+            duringBox.push_back(*message);
+        return IDOK;
+    });
+    Send("UNLINK_THIS");
+    EXPECT_TRUE(PumpUntil([&] { return !duringBox.empty(); }, 3000));
+    EXPECT_EQ(duringBox, std::vector<std::string> {"CONTROL_STATE:1UN-JOIN;1JOIN;1;1;1"});
+    EXPECT_EQ(m_dlg->m_link.LastLinked(), 1);
+}
+
+TEST_F(LinkerTest, DeleteKeepsABackupAndReplaysTheRange)
+{
+    AddPages({"2024-03-05 09-07-03-001.tif", "2024-03-05 09-07-03-002.tif", "2024-03-05 09-07-03-003.tif",
+              "2024-03-05 09-07-03-004.tif", "2024-03-05 09-07-03-005.tif"});
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    for (const char* step : {"START_HERE", "START_HERE", "LINK_NEXT", "LINK_NEXT"})  // range 2 .. 4
+        Send(step);
+    for (int i = 0; i < 4; ++i)
+        Next();
+    ASSERT_EQ(CheckedRows(*m_dlg->m_lcScans), (std::vector<int> {2, 3, 4}));
+
+    m_boxes.SetAnswer(IDYES);
+    m_dlg->m_btnDelete->click();
+    Drain();
+    EXPECT_EQ(m_boxes.Texts().back(), kConfirmDeleteMessage);
+    EXPECT_EQ(FilesIn(UnprocessedFolder() + "/Deleted"), std::vector<std::string> {"2024-03-05 09-07-03-005.tif"});
+    EXPECT_EQ(m_dlg->m_lcScans->topLevelItemCount(), 4);
+    EXPECT_EQ(CheckedRows(*m_dlg->m_lcScans), (std::vector<int> {2, 3}));
+    EXPECT_EQ(m_dlg->m_link.Current(), 4);
+}
+
+TEST_F(LinkerTest, DeleteAnsweredNoChangesNothing)
+{
+    AddPages({"p1.tif", "p2.tif"});
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Drain();
+    m_boxes.SetAnswer(IDNO);
+    m_dlg->m_btnDelete->click();
+    EXPECT_EQ(FilesIn(UnprocessedFolder()), (std::vector<std::string> {"p1.tif", "p2.tif"}));
+    EXPECT_TRUE(FilesIn(UnprocessedFolder() + "/Deleted").empty());
+}
+
+TEST_F(LinkerTest, AClashingPageStaysUnprocessedAndAnIdIsNeededAgain)
+{
+    AddPages({"2024-03-05 09-07-03-001.tif", "2024-03-05 09-07-03-002.tif"});
+    QDir().mkpath(QString::fromStdString(ProcessedFolder() + "/INV 7"));
+    WriteTestPage(ProcessedFolder() + "/INV 7/2024-03-05 09-07-03-002.tif", 10, 10);
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    Send("LINK_NEXT");
+    Next();
+    Send("SET_INVOICE_ID:INV 7");
+    Send("COMMIT_LINKS");
+    EXPECT_EQ(Next(), "LINK_COMPLETE");
+    Drain();
+    EXPECT_EQ(FilesIn(UnprocessedFolder()), std::vector<std::string> {"2024-03-05 09-07-03-002.tif"});
+    EXPECT_EQ(m_dlg->m_scans.size(), 1u);
+
+    Send("COMMIT_LINKS");
+    EXPECT_TRUE(Drain(300).empty());
+    EXPECT_EQ(m_boxes.Texts().back(), "No Invoice ID to link documents to");
+    EXPECT_EQ(FilesIn(UnprocessedFolder()), std::vector<std::string> {"2024-03-05 09-07-03-002.tif"});
+}
+
+TEST_F(LinkerTest, TheDialogLooksRight)
+{
+    AddPages({"2024-03-05 09-07-03-001.tif", "2024-03-05 09-07-03-002.tif"});
+    OpenLinker();
+    m_dlg->showNormal();
+    m_dlg->resize(900, 900);
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    EXPECT_FALSE(m_dlg->m_cbSupplier->isVisible());
+    EXPECT_FALSE(m_dlg->m_btnCommitLinks->isVisible());
+    EXPECT_FALSE(m_dlg->m_btnDone->isVisible());
+    EXPECT_TRUE(m_dlg->m_btnDelete->isVisible());
+    const QImage shot = m_dlg->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    shot.save(QCoreApplication::applicationDirPath() + "/linker_dialog.png");
+}
+
+TEST_F(LinkerTest, OnlyEscapeAndTheHostEndTheDialogInHostMode)
+{
+    OpenLinker();
+    EXPECT_FALSE(m_dlg->windowFlags() & Qt::WindowCloseButtonHint);
+    m_dlg->close();
+    EXPECT_TRUE(m_dlg->isVisible());
+
+    QTest::keyClick(m_dlg.get(), Qt::Key_Return);
+    EXPECT_TRUE(m_dlg->isVisible());  // Enter moves the focus and leaves host mode
+    EXPECT_FALSE(m_app->m_bHostMode);
+
+    QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
+    EXPECT_FALSE(m_dlg->isVisible());
+    EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
+}
