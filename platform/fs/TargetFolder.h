@@ -8,7 +8,7 @@
 
 // A folder that received files are written into. Every place beneath it is reached one level
 // at a time without following symlinks, so nothing written through it lands outside.
-// Relative names must have passed safeRelative().
+// Relative names must be plain ("a/b", no "..", not absolute).
 class TargetFolder {
 public:
     // Creates the folder and its missing parents (the path is ours, UTF-8), then opens it.
