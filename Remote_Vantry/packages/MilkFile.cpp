@@ -44,13 +44,12 @@ std::optional<std::string> PathOf(const QString& name)
 
 std::optional<MilkFile> FindMilkFile(const QString& setting)
 {
-    std::string rest = setting.toStdString();
-    while (!rest.empty()) {
-        std::string name;
-        SplitAt(rest, ',', name, rest);
-        const QString listed = QString::fromStdString(name);
-        if (const std::optional<std::string> path = PathOf(listed))
-            return MilkFile{listed, *path};
+    QString rest = setting;
+    while (!rest.isEmpty()) {
+        QString name;
+        SplitAt(rest, QLatin1Char(','), name, rest);
+        if (const std::optional<std::string> path = PathOf(name))
+            return MilkFile{name, *path};
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "Cp1252.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,50 +12,61 @@
 extern char** environ;
 
 namespace {
+// posix_spawn's file actions and attributes, freed however the start ends.
 class SpawnSetup {
 public:
     SpawnSetup()
     {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_init(&m_actions);
+        posix_spawnattr_init(&m_attributes);
     }
     ~SpawnSetup()
     {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&m_actions);
+        posix_spawnattr_destroy(&m_attributes);
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
     bool Prepare(const std::string& folder, ChildProcess::Grouping grouping)
     {
-        const short flags = grouping == ChildProcess::Grouping::OwnGroup ? POSIX_SPAWN_SETPGROUP : POSIX_SPAWN_SETSID;
-        // Descriptors of ours that lack close-on-exec (a library's) must not reach the child either.
-        return posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-               posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
-               posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0 &&
-               posix_spawnattr_setpgroup(&attributes, 0) == 0 && posix_spawnattr_setflags(&attributes, flags) == 0;
+        short flags = 0;
+        if (grouping == ChildProcess::Grouping::OwnGroup)
+            flags = POSIX_SPAWN_SETPGROUP;
+        else if (grouping == ChildProcess::Grouping::NewSession)
+            flags = POSIX_SPAWN_SETSID;
+        return posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+               posix_spawn_file_actions_addclosefrom_np(&m_actions, 3) == 0 &&
+               posix_spawn_file_actions_addchdir_np(&m_actions, folder.c_str()) == 0 &&
+               posix_spawnattr_setpgroup(&m_attributes, 0) == 0 && posix_spawnattr_setflags(&m_attributes, flags) == 0;
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
+    const posix_spawn_file_actions_t* Actions() const { return &m_actions; }
+    const posix_spawnattr_t* Attributes() const { return &m_attributes; }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attributes;
 };
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& folder, Grouping grouping)
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& workingFolder, Grouping grouping)
 {
-    m_pid = -1;
-    if (argv.empty())
-        return false;
+    m_pid = 0;
+    std::vector<std::string> argv{ToFsName(program)};
+    for (const std::string& argument : arguments)
+        argv.push_back(Cp1252ToUtf8(argument));
+    std::vector<char*> argvPointers;
+    for (std::string& argument : argv)
+        argvPointers.push_back(argument.data());
+    argvPointers.push_back(nullptr);
+
     SpawnSetup setup;
-    if (!setup.Prepare(folder, grouping))
+    if (!setup.Prepare(ToFsName(workingFolder), grouping))
         return false;
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ) != 0)
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0].c_str(), setup.Actions(), setup.Attributes(), argvPointers.data(), environ) != 0)
         return false;
     m_pid = pid;
     return true;
@@ -70,7 +83,7 @@ bool ChildProcess::HasEnded()
     } while (result < 0 && errno == EINTR);
     if (result == 0)
         return false;
-    m_pid = -1;
+    m_pid = 0;
     return true;
 }
 
@@ -82,5 +95,5 @@ void ChildProcess::KillGroup()
     int status = 0;
     while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
-    m_pid = -1;
+    m_pid = 0;
 }

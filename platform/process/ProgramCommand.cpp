@@ -1,5 +1,7 @@
 #include "ProgramCommand.h"
 
+#include "Cp1252.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,8 +31,9 @@ void MakeExecutable(const std::string& program)
 std::vector<std::string> ProgramCommand(const std::string& program, const std::vector<std::string>& args)
 {
     std::vector<std::string> argv;
-    if (RunsItself(program)) {
-        MakeExecutable(program);
+    const std::string path = ToFsName(program);
+    if (RunsItself(path)) {
+        MakeExecutable(path);
     } else {
         argv.push_back("/bin/sh");
     }

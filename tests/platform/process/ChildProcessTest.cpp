@@ -38,6 +38,14 @@ protected:
     std::string P(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
     void Script(const std::string& name, const std::string& text) const { std::ofstream(P(name)) << text; }
 
+    // The tests' folders are ASCII, so their UTF-8 paths are cp1252 as well.
+    bool Start(ChildProcess& child, const std::string& script, const std::vector<std::string>& args,
+               ChildProcess::Grouping grouping) const
+    {
+        const std::vector<std::string> command = ProgramCommand(P(script), args);
+        return child.Start(command.front(), {command.begin() + 1, command.end()}, m_dir.path().toStdString(), grouping);
+    }
+
     static bool EndsWithin(ChildProcess& child, std::chrono::milliseconds limit)
     {
         const auto until = std::chrono::steady_clock::now() + limit;
@@ -64,7 +72,7 @@ TEST_F(ChildProcessTest, RunsInTheFolderInAGroupOfItsOwnWithNothingOfOurs)
                        "cat > stdin.txt\n"
                        "ls /proc/$$/fd > fds.txt\n");
     ChildProcess child;
-    ASSERT_TRUE(child.Start(ProgramCommand(P("Load.bat"), {}), m_dir.path().toStdString(), ChildProcess::Grouping::OwnGroup));
+    ASSERT_TRUE(Start(child, "Load.bat", {}, ChildProcess::Grouping::OwnGroup));
     const pid_t pid = child.Pid();
     ASSERT_TRUE(EndsWithin(child, 5000ms));
     close(leaked);
@@ -74,14 +82,14 @@ TEST_F(ChildProcessTest, RunsInTheFolderInAGroupOfItsOwnWithNothingOfOurs)
     EXPECT_EQ(Read(P("group.txt")), std::to_string(pid) + "\n");
     EXPECT_EQ(Read(P("stdin.txt")), "") << "stdin is /dev/null";
     EXPECT_EQ(Read(P("fds.txt")).find(std::to_string(leaked) + "\n"), std::string::npos) << Read(P("fds.txt"));
-    EXPECT_EQ(child.Pid(), -1) << "reaped";
+    EXPECT_EQ(child.Pid(), 0) << "reaped";
 }
 
 TEST_F(ChildProcessTest, StillRunningUntilItEnds)
 {
     Script("wait.sh", "while [ ! -e go ]; do sleep 0.01; done\n");
     ChildProcess child;
-    ASSERT_TRUE(child.Start(ProgramCommand(P("wait.sh"), {}), m_dir.path().toStdString(), ChildProcess::Grouping::OwnGroup));
+    ASSERT_TRUE(Start(child, "wait.sh", {}, ChildProcess::Grouping::OwnGroup));
     for (int tick = 0; tick < 20; ++tick) {
         EXPECT_FALSE(child.HasEnded()) << "tick " << tick;
         std::this_thread::sleep_for(5ms);
@@ -95,7 +103,7 @@ TEST_F(ChildProcessTest, KillGroupEndsTheShellAndWhatItStarted)
 {
     Script("Load.bat", "sleep 60 &\necho $! > background.txt\nwait\n");
     ChildProcess child;
-    ASSERT_TRUE(child.Start(ProgramCommand(P("Load.bat"), {}), m_dir.path().toStdString(), ChildProcess::Grouping::OwnGroup));
+    ASSERT_TRUE(Start(child, "Load.bat", {}, ChildProcess::Grouping::OwnGroup));
     const pid_t shell = child.Pid();
     for (int i = 0; i < 500 && Read(P("background.txt")).empty(); ++i)
         std::this_thread::sleep_for(10ms);
@@ -103,7 +111,7 @@ TEST_F(ChildProcessTest, KillGroupEndsTheShellAndWhatItStarted)
     ASSERT_FALSE(child.HasEnded());
 
     child.KillGroup();
-    EXPECT_EQ(child.Pid(), -1);
+    EXPECT_EQ(child.Pid(), 0);
     EXPECT_TRUE(IsGone(shell));
     bool backgroundGone = false;
     for (int i = 0; i < 500 && !backgroundGone; ++i) {
@@ -117,8 +125,7 @@ TEST_F(ChildProcessTest, NewSessionDetachesTheChild)
 {
     Script("update.sh", "ps -o sid= -p $$ | tr -d ' ' > session.txt\necho \"$1\" > argument.txt\n");
     ChildProcess child;
-    ASSERT_TRUE(child.Start(ProgramCommand(P("update.sh"), {"-pre-update"}), m_dir.path().toStdString(),
-                            ChildProcess::Grouping::NewSession));
+    ASSERT_TRUE(Start(child, "update.sh", {"-pre-update"}, ChildProcess::Grouping::NewSession));
     const pid_t pid = child.Pid();
     ASSERT_TRUE(EndsWithin(child, 5000ms));
     EXPECT_EQ(Read(P("session.txt")), std::to_string(pid) + "\n");
@@ -128,7 +135,7 @@ TEST_F(ChildProcessTest, NewSessionDetachesTheChild)
 TEST_F(ChildProcessTest, MissingProgramDoesNotStart)
 {
     ChildProcess child;
-    EXPECT_FALSE(child.Start({P("missing")}, m_dir.path().toStdString(), ChildProcess::Grouping::OwnGroup));
-    EXPECT_FALSE(child.Start({"/bin/true"}, P("no-such-folder"), ChildProcess::Grouping::OwnGroup));
+    EXPECT_FALSE(child.Start(P("missing"), {}, m_dir.path().toStdString(), ChildProcess::Grouping::OwnGroup));
+    EXPECT_FALSE(child.Start("/bin/true", {}, P("no-such-folder"), ChildProcess::Grouping::OwnGroup));
     EXPECT_TRUE(child.HasEnded());
 }
