@@ -46,6 +46,9 @@ void CMobile_VantryDlg::OnTimer(int id)
         {SyncState::ConnectingToListener, &CMobile_VantryDlg::ConnectingToListener},
         {SyncState::SendIdentify, &CMobile_VantryDlg::SendIdentify},
         {SyncState::WaitingForData, &CMobile_VantryDlg::WaitingForData},
+        {SyncState::ProcessFiles, &CMobile_VantryDlg::ProcessFiles},
+        {SyncState::WaitingForExecute, &CMobile_VantryDlg::WaitingForExecute},
+        {SyncState::SendMilkData, &CMobile_VantryDlg::SendMilkData},
     };
     if (m_nArmedTimer == id)
         m_stateTimer.stop();
