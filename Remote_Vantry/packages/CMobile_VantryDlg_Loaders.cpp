@@ -9,6 +9,8 @@
 #include "CProgressCtrl.h"
 #include "ProgramCommand.h"
 
+#include <QFileInfo>
+
 namespace {
 const char* const kBatchFile = "Batch File";
 }
@@ -53,9 +55,12 @@ bool CMobile_VantryDlg::WaitingForExecute()
 }
 
 // The program is the named file itself, whatever blanks its name holds: the arguments go over
-// as a list, never through a command line.
+// as a list, never through a command line. A name that is no file (a folder entry, a missing
+// file) does not start, as the system would not start it; sh would start and fail instead.
 bool CMobile_VantryDlg::RunProcess(const QString& program, const QStringList& arguments, ChildProcess::Grouping grouping)
 {
+    if (!QFileInfo(QString::fromStdString(FsPathInProgramFolder(program))).isFile())
+        return false;
     std::vector<std::string> args;
     for (const QString& argument : arguments)
         args.push_back(ToStdString(argument));
