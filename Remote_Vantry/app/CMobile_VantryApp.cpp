@@ -1,9 +1,9 @@
-#include "CMobile_VantryApp.h"
+#include "app/CMobile_VantryApp.h"
 
-#include "CMobile_VantryDlg.h"
-#include "CSetupInfoDlg.h"
-#include "UpdateHandOver.h"
-#include "VantryNames.h"
+#include "sync/CMobile_VantryDlg.h"
+#include "setup/CSetupInfoDlg.h"
+#include "app/UpdateHandOver.h"
+#include "settings/VantryNames.h"
 
 #include "ExeDir.h"
 #include "MessageBox.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LookupSettings.h"
-#include "ParlourSettings.h"
+#include "settings/LookupSettings.h"
+#include "settings/ParlourSettings.h"
 
 #include "SingleInstanceLock.h"
 

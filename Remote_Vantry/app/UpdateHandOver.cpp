@@ -1,7 +1,7 @@
-#include "UpdateHandOver.h"
+#include "app/UpdateHandOver.h"
 
-#include "SettingsText.h"
-#include "VantryNames.h"
+#include "settings/SettingsText.h"
+#include "settings/VantryNames.h"
 
 #include "AtomicWrite.h"
 #include "ChildProcess.h"

@@ -1,10 +1,10 @@
 // Running the batch files received in this sync, one after another.
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
-#include "ProgramFolder.h"
-#include "SettingsText.h"
-#include "SyncState.h"
-#include "TimeoutsFile.h"
+#include "packages/ProgramFolder.h"
+#include "settings/SettingsText.h"
+#include "sync/SyncState.h"
+#include "settings/TimeoutsFile.h"
 
 #include "CProgressCtrl.h"
 #include "ProgramCommand.h"

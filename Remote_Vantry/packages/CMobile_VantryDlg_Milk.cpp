@@ -1,9 +1,9 @@
 // The milk upload: the milk file zipped, announced, and sent in the pieces the listener asks for.
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
-#include "CMobile_VantryApp.h"
-#include "MilkFile.h"
-#include "SyncState.h"
+#include "app/CMobile_VantryApp.h"
+#include "packages/MilkFile.h"
+#include "sync/SyncState.h"
 
 #include "CProgressCtrl.h"
 #include "CZipper.h"

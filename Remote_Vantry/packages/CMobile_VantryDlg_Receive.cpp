@@ -1,11 +1,11 @@
 // The listener's parameters, files and updates: what the data wait does with them.
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
-#include "CMobile_VantryApp.h"
-#include "ProgramFolder.h"
-#include "SettingsText.h"
-#include "SyncState.h"
-#include "VantryNames.h"
+#include "app/CMobile_VantryApp.h"
+#include "packages/ProgramFolder.h"
+#include "settings/SettingsText.h"
+#include "sync/SyncState.h"
+#include "settings/VantryNames.h"
 
 #include "CProgressCtrl.h"
 #include "CUnzipper.h"

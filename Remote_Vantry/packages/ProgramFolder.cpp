@@ -1,6 +1,6 @@
-#include "ProgramFolder.h"
+#include "packages/ProgramFolder.h"
 
-#include "SettingsText.h"
+#include "settings/SettingsText.h"
 
 #include "Cp1252.h"
 #include "ExeDir.h"

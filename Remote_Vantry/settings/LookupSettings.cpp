@@ -1,7 +1,7 @@
-#include "LookupSettings.h"
+#include "settings/LookupSettings.h"
 
-#include "SettingsText.h"
-#include "TimeoutsFile.h"
+#include "settings/SettingsText.h"
+#include "settings/TimeoutsFile.h"
 
 #include "ExeDir.h"
 #include "FileOps.h"

@@ -1,8 +1,8 @@
-#include "ParlourSettings.h"
+#include "settings/ParlourSettings.h"
 
-#include "SettingsFile.h"
-#include "SettingsText.h"
-#include "VantryNames.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsText.h"
+#include "settings/VantryNames.h"
 
 #include "AtomicWrite.h"
 #include "ExeDir.h"

@@ -1,6 +1,6 @@
-#include "TimeoutsFile.h"
+#include "settings/TimeoutsFile.h"
 
-#include "SettingsText.h"
+#include "settings/SettingsText.h"
 
 #include "ExeDir.h"
 #include "FileOps.h"

@@ -1,7 +1,7 @@
-#include "CSetupInfoDlg.h"
+#include "setup/CSetupInfoDlg.h"
 
-#include "SettingsText.h"
-#include "VantryNames.h"
+#include "settings/SettingsText.h"
+#include "settings/VantryNames.h"
 
 #include "DialogTemplate.h"
 #include "FarmVersion.h"

@@ -1,8 +1,8 @@
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
-#include "CAboutDlg.h"
-#include "SyncState.h"
-#include "TimeoutsFile.h"
+#include "app/CAboutDlg.h"
+#include "sync/SyncState.h"
+#include "settings/TimeoutsFile.h"
 
 #include "CAnimateCtrl.h"
 #include "CProgressCtrl.h"

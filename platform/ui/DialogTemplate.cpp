@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 #include "DialogUnits.h"
 #include "IpAddressCtrl.h"
+#include "LeftTextRadioButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,10 +85,9 @@ QWidget* MakeEdit(QDialog& dialog, const ControlTemplate& c)
 
 QWidget* MakeRadioButton(QDialog& dialog, const ControlTemplate& c)
 {
-    auto* radio = new QRadioButton(Cp1252ToQString(c.text), &dialog);
     if (c.style & kLeftText)
-        radio->setLayoutDirection(Qt::RightToLeft);
-    return radio;
+        return new LeftTextRadioButton(Cp1252ToQString(c.text), &dialog);
+    return new QRadioButton(Cp1252ToQString(c.text), &dialog);
 }
 
 QWidget* MakeControl(QDialog& dialog, const ControlTemplate& c, const QRect& rect)

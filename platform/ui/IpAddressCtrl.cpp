@@ -61,7 +61,10 @@ bool IpAddressCtrl::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (key->key() == Qt::Key_Backspace && index > 0 && m_fields[static_cast<size_t>(index)]->cursorPosition() == 0) {
-        FocusField(index - 1);
+        // Back into the previous field with the cursor at its end, so the next backspace deletes there.
+        QLineEdit* previous = m_fields[static_cast<size_t>(index - 1)];
+        previous->setFocus();
+        previous->end(false);
         return true;
     }
     return QFrame::eventFilter(watched, event);

@@ -1,4 +1,4 @@
-#include "MilkFile.h"
+#include "packages/MilkFile.h"
 
 #include "TempProgramFolder.h"
 

@@ -1,4 +1,4 @@
-#include "LookupSettings.h"
+#include "settings/LookupSettings.h"
 
 #include "BoxRecorder.h"
 #include "TempProgramFolder.h"

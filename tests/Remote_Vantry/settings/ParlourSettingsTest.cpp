@@ -1,7 +1,7 @@
-#include "ParlourSettings.h"
+#include "settings/ParlourSettings.h"
 #include "ProcessEndTrap.h"
-#include "SettingsFile.h"
-#include "SettingsText.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsText.h"
 
 #include "BoxRecorder.h"
 #include "TempProgramFolder.h"

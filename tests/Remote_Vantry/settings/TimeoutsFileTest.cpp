@@ -1,5 +1,5 @@
 #include "ProcessEndTrap.h"
-#include "TimeoutsFile.h"
+#include "settings/TimeoutsFile.h"
 
 #include "BoxRecorder.h"
 #include "TempProgramFolder.h"

@@ -1,4 +1,4 @@
-#include "CSetupInfoDlg.h"
+#include "setup/CSetupInfoDlg.h"
 
 #include "BoxRecorder.h"
 #include "IpAddressCtrl.h"

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,6 +45,15 @@ protected:
     {
         const std::vector<std::string> command = ProgramCommand(P(script), args);
         return child.Start(command.front(), {command.begin() + 1, command.end()}, m_dir.path().toStdString(), grouping);
+    }
+
+    // Waits for the child and gives its exit code (-1 when it did not end normally).
+    static int Wait(pid_t pid)
+    {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
     }
 
     static bool EndsWithin(ChildProcess& child, std::chrono::milliseconds limit)
@@ -132,10 +142,32 @@ TEST_F(ChildProcessTest, NewSessionDetachesTheChild)
     EXPECT_EQ(Read(P("argument.txt")), "-pre-update\n");
 }
 
-TEST_F(ChildProcessTest, MissingProgramDoesNotStart)
+TEST_F(ChildProcessTest, ArgumentsArriveAsTheyAreInTheGivenFolder)
 {
     ChildProcess child;
-    EXPECT_FALSE(child.Start(P("missing"), {}, m_dir.path().toStdString(), ChildProcess::Grouping::OwnGroup));
-    EXPECT_FALSE(child.Start("/bin/true", {}, P("no-such-folder"), ChildProcess::Grouping::OwnGroup));
+    // $0 is the first argument after the script: what the script sees, written line by line.
+    ASSERT_TRUE(child.Start("/bin/sh", {"-c", "pwd > out; printf '%s\\n' \"$0\" \"$1\" >> out", "-post-update", "a b \"c\""},
+                            m_dir.path().toStdString()));
+    EXPECT_GT(child.Pid(), 0);
+    EXPECT_EQ(Wait(child.Pid()), 0);
+    EXPECT_EQ(Read(P("out")), m_dir.path().toStdString() + "\n-post-update\na b \"c\"\n");
+}
+
+TEST_F(ChildProcessTest, AProgramThatIsNotThereIsNotStarted)
+{
+    ChildProcess child;
+    EXPECT_FALSE(child.Start(P("missing"), {}, m_dir.path().toStdString()));
+    EXPECT_EQ(child.Pid(), 0);
+    EXPECT_FALSE(child.Start("/bin/true", {}, P("no such folder")));
     EXPECT_TRUE(child.HasEnded());
+}
+
+TEST_F(ChildProcessTest, CloseOnExecDescriptorsStayBehind)
+{
+    const int fd = open(P("held").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ChildProcess child;
+    ASSERT_TRUE(child.Start("/bin/sh", {"-c", "test -e /proc/self/fd/" + std::to_string(fd)}, m_dir.path().toStdString()));
+    EXPECT_EQ(Wait(child.Pid()), 1) << "the child sees the descriptor";
+    close(fd);
 }

@@ -1,6 +1,6 @@
-#include "CMobile_VantryApp.h"
-#include "UpdateHandOver.h"
-#include "VantryNames.h"
+#include "app/CMobile_VantryApp.h"
+#include "app/UpdateHandOver.h"
+#include "settings/VantryNames.h"
 
 #include "CommandLine.h"
 #include "ExeDir.h"
