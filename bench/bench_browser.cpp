@@ -1,11 +1,12 @@
 // The Invoice Browser's waits: showing an invoice of A4 pages, preparing its e-mail copies with
-// and without the watermark, and printing it into a PDF file.
+// and without the watermark, and printing it through a CUPS queue.
 #include "BoxRecorder.h"
 #include "browser/CBrowserDlg.h"
 #include "app/CScannerApp.h"
 #include "FreePort.h"
 #include "PageFixtures.h"
 #include "PrintDialog.h"
+#include "PrivateCups.h"
 #include "suppliers/Supplier.h"
 #include "TempProgramFolder.h"
 #include "browser/Watermark.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPrinter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -82,18 +82,27 @@ void BM_EmailPages(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_PrintPagesToPdf(benchmark::State& state)
+// Up to the queue's PDF: a private CUPS scheduler with a pass-through queue.
+void BM_PrintPagesThroughCups(benchmark::State& state)
 {
+    PrivateCups cups;
+    std::string why;
+    if (!cups.Start(why) || !cups.AddQueue("Office", 1, why)) {
+        state.SkipWithError(("no private CUPS scheduler: " + why).c_str());
+        return;
+    }
     BrowserBench bench(static_cast<int>(state.range(0)), false);
     bench.ShowInvoice();
-    QTemporaryDir dir;
     SetPrintDialogHandler([&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath("job.pdf"));
+        printer.setPrinterName("Office");
         return true;
     });
-    for (auto _ : state)
+    size_t jobs = 0;
+    for (auto _ : state) {
         bench.Dialog().PrintPages();
+        if (cups.CompletedJobs("Office", ++jobs, 60000).size() != jobs)
+            state.SkipWithError("the job did not complete");
+    }
     SetPrintDialogHandler({});
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -101,4 +110,4 @@ void BM_PrintPagesToPdf(benchmark::State& state)
 
 BENCHMARK(BM_ShowInvoice)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EmailPages)->Args({10, 0})->Args({10, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PrintPagesToPdf)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintPagesThroughCups)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,9 +1,9 @@
 #include "app/CMobile_VantryApp.h"
 
-#include "sync/CMobile_VantryDlg.h"
-#include "setup/CSetupInfoDlg.h"
 #include "app/UpdateHandOver.h"
 #include "settings/VantryNames.h"
+#include "setup/CSetupInfoDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
 #include "ExeDir.h"
 #include "MessageBox.h"

@@ -11,3 +11,8 @@ inline constexpr const char* kUpdateFolderName = "__update";
 
 inline constexpr const char* kPreUpdateOption = "-pre-update";
 inline constexpr const char* kPostUpdateOption = "-post-update";
+
+// The program's string table. Sockets need no start-up on this platform, so string 103 is never
+// shown; it stays with the others as the table's entry.
+inline constexpr const char* IDS_ABOUTBOX = "&About Mobile_Vantry...";                     // 101
+inline constexpr const char* IDS_SOCKETS_INIT_FAILED = "Windows sockets initialization failed.";  // 103

@@ -1,8 +1,9 @@
 #include "sync/CMobile_VantryDlg.h"
 
 #include "app/CAboutDlg.h"
-#include "sync/SyncState.h"
 #include "settings/TimeoutsFile.h"
+#include "settings/VantryNames.h"
+#include "sync/SyncState.h"
 
 #include "CAnimateCtrl.h"
 #include "CProgressCtrl.h"
@@ -33,8 +34,6 @@ const DialogTemplate kSyncTemplate = {
     },
 };
 
-// String 101.
-const char* const kAboutItemText = "&About Mobile_Vantry...";
 const char* const kIdleStatus = "Press 'Sync Dataset' to start the synchronisation process.";
 const char* const kSyncButtonText = "Sync Dataset";
 }
@@ -72,7 +71,7 @@ void CMobile_VantryDlg::DoDataExchange()
 void CMobile_VantryDlg::OnInitDialog()
 {
     m_systemMenu.AppendSeparator();
-    m_systemMenu.AppendItem(IDM_ABOUTBOX, kAboutItemText);
+    m_systemMenu.AppendItem(IDM_ABOUTBOX, IDS_ABOUTBOX);
     setWindowIcon(m_hIcon);
     m_progress->hide();
     m_animation->hide();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CSyncSocket.h"
+#include "sync/CSyncSocket.h"
 
 #include "CAsyncSocket.h"
 #include "ChildProcess.h"

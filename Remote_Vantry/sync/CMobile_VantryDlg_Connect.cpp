@@ -1,11 +1,11 @@
 // Connecting to the listener and identifying the parlour.
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
-#include "CMobile_VantryApp.h"
-#include "SettingsText.h"
-#include "SyncState.h"
-#include "TimeoutsFile.h"
-#include "VantryNames.h"
+#include "app/CMobile_VantryApp.h"
+#include "settings/SettingsText.h"
+#include "sync/SyncState.h"
+#include "settings/TimeoutsFile.h"
+#include "settings/VantryNames.h"
 
 #include "CProgressCtrl.h"
 #include "ExeDir.h"

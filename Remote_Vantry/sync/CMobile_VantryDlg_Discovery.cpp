@@ -1,10 +1,10 @@
 // Finding the listener: a fixed address, the lookup by user number, or the broadcast.
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
-#include "CMobile_VantryApp.h"
-#include "SettingsText.h"
-#include "SyncState.h"
-#include "TimeoutsFile.h"
+#include "app/CMobile_VantryApp.h"
+#include "settings/SettingsText.h"
+#include "sync/SyncState.h"
+#include "settings/TimeoutsFile.h"
 
 #include "CProgressCtrl.h"
 #include "Cp1252.h"

@@ -1,10 +1,10 @@
 // The sync's state machine: one state timer armed at a time, its handler run on each tick, and
 // the end of a sync.
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
-#include "CMobile_VantryApp.h"
-#include "ProgramFolderNames.h"
-#include "SyncState.h"
+#include "app/CMobile_VantryApp.h"
+#include "sync/ProgramFolderNames.h"
+#include "sync/SyncState.h"
 
 #include "CAnimateCtrl.h"
 #include "CProgressCtrl.h"

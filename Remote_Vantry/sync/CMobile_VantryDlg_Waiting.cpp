@@ -1,10 +1,10 @@
 // The data wait: one read a tick, at most one of the listener's messages handled.
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
-#include "CMobile_VantryApp.h"
-#include "ListenerDenial.h"
-#include "SyncState.h"
-#include "TimeoutsFile.h"
+#include "app/CMobile_VantryApp.h"
+#include "sync/ListenerDenial.h"
+#include "sync/SyncState.h"
+#include "settings/TimeoutsFile.h"
 
 #include "SplitAt.h"
 #include "WinsockError.h"

@@ -1,6 +1,6 @@
-#include "CSyncSocket.h"
+#include "sync/CSyncSocket.h"
 
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
 #include "CProgressCtrl.h"
 #include "Cp1252.h"

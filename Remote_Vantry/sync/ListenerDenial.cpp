@@ -1,4 +1,4 @@
-#include "ListenerDenial.h"
+#include "sync/ListenerDenial.h"
 
 QString DenialText(const QString& reason, bool newUser)
 {

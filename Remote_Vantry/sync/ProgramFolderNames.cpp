@@ -1,4 +1,4 @@
-#include "ProgramFolderNames.h"
+#include "sync/ProgramFolderNames.h"
 
 #include <QRegularExpression>
 

@@ -210,8 +210,7 @@ void CBrowserDlg::OnEmailCreated()
 {
     if (m_strEmailFolder.empty())
         return;
-    DeleteFolderContents(m_strEmailFolder);
-    RemoveFolder(m_strEmailFolder);
+    DeleteFolder(m_strEmailFolder);
 }
 
 // The connection may be the one whose data is being read: the read pass stops on our answer.

@@ -20,6 +20,17 @@ constexpr const char* kEmailScansMessage = "EMAIL_SCANS:";
 // The TABs stand between the words exactly as the text has always had them.
 constexpr const char* kPageTooLargeMessage = "CreateCompatibleBitmap failed. (Probably\ttoo\tlarge !)";
 constexpr uint32_t kLzwCodecOption = 5;
+constexpr const char* kNoPrinterMessage =
+    "There is no printer to print on: the print system (CUPS) is not running or has no printer set up.";
+constexpr const char* kPrinterNotOpenedMessage = "The printer \"%s\" cannot be opened; nothing was printed.";
+
+void ShowPrinterNotOpened(const QString& printerName)
+{
+    const std::string name = QStringToCp1252(printerName);
+    std::string text = kPrinterNotOpenedMessage;
+    text.replace(text.find("%s"), 2, name);
+    ShowBox(text, BoxIcon::Exclamation, BoxButtons::Ok);
+}
 
 // Prints one page copy over the whole printable area of the sheet; its aspect ratio is not kept.
 void DrawStretched(PrintJob& job, const CxImage& copy)
@@ -34,12 +45,20 @@ void DrawStretched(PrintJob& job, const CxImage& copy)
 
 void CBrowserDlg::PrintPages()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!RunPrintDialog(printer, this))
+    if (AvailablePrinters().isEmpty()) {
+        ShowBox(kNoPrinterMessage, BoxIcon::Exclamation, BoxButtons::Ok);
+        return;
+    }
+    QPrinter choice(QPrinter::HighResolution);
+    if (!RunPrintDialog(choice, this))
         return;
     WaitCursor wait;
-    PrintJob job(printer);
-    job.Begin(Cp1252ToQString(LoadResourceString(AFX_IDS_APP_TITLE)));
+    // Of the dialog's choices only the printer counts.
+    PrintJob job(choice.printerName(), Cp1252ToQString(LoadResourceString(AFX_IDS_APP_TITLE)));
+    if (!job.PrinterExists()) {
+        ShowPrinterNotOpened(choice.printerName());
+        return;
+    }
     for (const auto& [key, page] : m_pageMap) {
         CxImage copy(*page);
         // A landscape page runs along the length of the portrait sheet.
@@ -53,8 +72,10 @@ void CBrowserDlg::PrintPages()
             ShowBox(kPageTooLargeMessage, BoxIcon::Plain, BoxButtons::Ok);
             return;
         }
-        if (!job.StartPage())
+        if (!job.StartPage()) {
+            ShowPrinterNotOpened(choice.printerName());
             return;
+        }
         DrawStretched(job, copy);
     }
 }
@@ -68,6 +89,9 @@ void CBrowserDlg::EmailPages()
         const std::string pageFolder = FolderOf(page->GetFileName());
         m_strEmailFolder = EmailFolderPath(pageFolder);
         if (firstPage) {
+            // An Email folder that is a link is replaced by a folder of its own, never emptied.
+            if (IsSymbolicLink(m_strEmailFolder))
+                DeleteFile(m_strEmailFolder);
             if (IsDirectory(m_strEmailFolder))
                 DeleteFolderContents(m_strEmailFolder);
             else

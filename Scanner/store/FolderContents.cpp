@@ -5,17 +5,27 @@
 
 void DeleteFolderContents(std::string folder)
 {
-    if (folder.empty())
+    if (folder.empty() || IsSymbolicLink(folder))
         return;
     if (folder.back() != '/')
         folder += '/';
     for (const FoundFile& entry : FindFiles(folder, "*.*")) {
         const std::string path = folder + entry.name;
-        if (entry.isDirectory) {
+        if (entry.isDirectory && !entry.isLink) {
             DeleteFolderContents(path);
             RemoveFolder(path);
         } else {
             DeleteFile(path);
         }
     }
+}
+
+void DeleteFolder(const std::string& folder)
+{
+    if (IsSymbolicLink(folder)) {
+        DeleteFile(folder);
+        return;
+    }
+    DeleteFolderContents(folder);
+    RemoveFolder(folder);
 }

@@ -10,13 +10,17 @@
 #include <memory>
 
 namespace {
-// The entry's type as lstat sees it; most file systems tell it without a further call.
-bool IsRealDirectory(const dirent& entry, const std::string& fsFolder)
+// The entry's kind: most file systems tell it without a further call; a link is followed to see
+// whether it reaches a folder.
+void ReadKind(const dirent& entry, const std::string& fsFolder, FoundFile& file)
 {
-    if (entry.d_type != DT_UNKNOWN)
-        return entry.d_type == DT_DIR;
+    const std::string path = fsFolder + "/" + entry.d_name;
     struct stat st {};
-    return lstat((fsFolder + "/" + entry.d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    unsigned char type = entry.d_type;
+    if (type == DT_UNKNOWN && lstat(path.c_str(), &st) == 0)
+        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    file.isLink = type == DT_LNK;
+    file.isDirectory = file.isLink ? stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) : type == DT_DIR;
 }
 }
 
@@ -41,8 +45,9 @@ std::vector<FoundFile> FindFiles(const std::string& folder, const std::string& p
         std::u32string key = UpperCodePoints(name);
         if (!match.Matches(key))
             continue;
-        const bool isDir = IsRealDirectory(*entry, fsFolder);
-        entries.push_back({std::move(key), {std::move(name), isDir}});
+        FoundFile file{std::move(name)};
+        ReadKind(*entry, fsFolder, file);
+        entries.push_back({std::move(key), std::move(file)});
     }
     // NTFS order: upper-cased code points, then bytes.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

@@ -6,7 +6,8 @@
 // One entry of a folder search. Names and paths are cp1252.
 struct FoundFile {
     std::string name;
-    bool isDirectory = false;  // a real folder; a symbolic link never counts as one
+    bool isDirectory = false;  // a folder, or a symbolic link to one (followed, as stat does)
+    bool isLink = false;       // the entry itself is a symbolic link: deleting removes only the link
 };
 
 // Entries of folder whose names match pattern (WildcardMatch), "." and ".." left out,

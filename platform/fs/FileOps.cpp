@@ -89,6 +89,12 @@ bool IsDirectory(const std::string& path)
     return stat(ToFsName(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat st {};
+    return lstat(ToFsName(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool CreateFolder(const std::string& path)
 {
     mkdir(ToFsName(path).c_str(), 0777);

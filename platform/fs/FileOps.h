@@ -7,7 +7,10 @@
 // mkdir of one level (its result ignored), then whether the path exists.
 bool CreateFolder(const std::string& path);
 bool PathExists(const std::string& path);
+// A folder, or a symbolic link to one.
 bool IsDirectory(const std::string& path);
+// The path itself is a symbolic link (whatever it points at, if anything).
+bool IsSymbolicLink(const std::string& path);
 
 // Moves a file; fails when the target exists (Linux rename() would replace it).
 bool MoveNoReplace(const std::string& from, const std::string& to);

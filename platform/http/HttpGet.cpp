@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace {
 constexpr long kConnectTimeoutSeconds = 60;
@@ -22,17 +23,21 @@ size_t AppendBody(char* data, size_t size, size_t count, void* body)
     return size * count;
 }
 
-bool StartsWithHttps(const std::string& url)
+bool StartsWith(const std::string& url, std::string_view scheme)
 {
-    static constexpr char kHttps[] = "https://";
-    if (url.size() < sizeof kHttps - 1)
+    if (url.size() < scheme.size())
         return false;
-    for (size_t i = 0; i < sizeof kHttps - 1; ++i) {
+    for (size_t i = 0; i < scheme.size(); ++i) {
         const char c = url[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kHttps[i])
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != scheme[i])
             return false;
     }
     return true;
+}
+
+bool IsHttps(const std::string& url)
+{
+    return StartsWith(url, "https://");
 }
 
 struct EasyDeleter {
@@ -43,6 +48,13 @@ struct EasyDeleter {
 HttpGet::HttpGet(std::string url)
     : m_url(std::move(url))
 {
+}
+
+bool HttpGet::IsRedirectAllowed(const std::string& from, const std::string& to)
+{
+    if (IsHttps(to))
+        return true;
+    return StartsWith(to, "http://") && !IsHttps(from);
 }
 
 bool HttpGet::SendHttpRequest()
@@ -56,15 +68,29 @@ bool HttpGet::SendHttpRequest()
         m_error = "the HTTP library could not start a request";
         return false;
     }
-    CURL* e = easy.get();
+    // Redirects are followed here rather than by the library, which cannot refuse a step down
+    // from https to http in the middle of a chain.
+    std::string url = m_url;
+    for (long hop = 0;; ++hop) {
+        std::string next;
+        if (!Perform(easy.get(), url, next))
+            return false;
+        if (next.empty() || hop == kMaxRedirects || !IsRedirectAllowed(url, next))
+            return true;
+        url = next;
+    }
+}
+
+bool HttpGet::Perform(void* easy, const std::string& url, std::string& next)
+{
+    CURL* e = static_cast<CURL*>(easy);
+    m_body.clear();
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(e, CURLOPT_URL, m_url.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithHttps(m_url) ? "https" : "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
@@ -81,5 +107,8 @@ bool HttpGet::SendHttpRequest()
         m_body.clear();
         return false;
     }
+    const char* redirect = nullptr;
+    if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+        next = redirect;
     return true;
 }

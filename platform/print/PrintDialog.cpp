@@ -2,6 +2,7 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace {
 PrintDialogHandler& Handler()
@@ -9,6 +10,11 @@ PrintDialogHandler& Handler()
     static PrintDialogHandler handler;
     return handler;
 }
+}
+
+QStringList AvailablePrinters()
+{
+    return QPrinterInfo::availablePrinterNames();
 }
 
 void SetPrintDialogHandler(PrintDialogHandler handler)
@@ -21,7 +27,7 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent)
     if (Handler())
         return Handler()(printer);
     QPrintDialog dialog(&printer, parent);
-    // No page range, no selection, no printing to a file.
+    // No page range, no selection, no collation, no page setup, no printing to a file.
     dialog.setOptions({});
     dialog.setPrintRange(QAbstractPrintDialog::AllPages);
     return dialog.exec() == QDialog::Accepted;

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 class QPrinter;
 class QWidget;
 
-// The print dialog: the user picks a printer; there is no page range, no selection and no
-// printing to a file. True when the user pressed OK; printer then names the chosen printer.
+// The names of the printers the print system (CUPS) offers; empty when it has none or is not
+// running.
+QStringList AvailablePrinters();
+
+// The print dialog: the user picks a printer. Page range, selection, collation, page setup and
+// printing to a file are hidden; whatever else the dialog still offers is for the caller to
+// leave out of the job. True when the user pressed OK; printer then names the chosen printer.
 // Like a message box it runs a nested event loop.
 bool RunPrintDialog(QPrinter& printer, QWidget* parent);
 

@@ -3,28 +3,37 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPrinterInfo>
 
-PrintJob::PrintJob(QPrinter& printer) : m_printer(printer) {}
+PrintJob::PrintJob(const QString& printerName, const QString& documentName)
+    : m_printer(QPrinter::HighResolution),
+      m_bPrinterExists(!printerName.isEmpty() && QPrinterInfo::availablePrinterNames().contains(printerName))
+{
+    m_printer.setOutputFormat(QPrinter::NativeFormat);
+    if (m_bPrinterExists)
+        m_printer.setPrinterName(printerName);
+    m_printer.setPageSize(QPageSize(QPageSize::A4));
+    m_printer.setPageOrientation(QPageLayout::Portrait);
+    m_printer.setPaperSource(QPrinter::Auto);
+    // The printable area is what the printer itself can reach, not Qt's default margins.
+    m_printer.setPageMargins(m_printer.pageLayout().minimumMargins(), m_printer.pageLayout().units());
+    m_printer.setDocName(documentName);
+}
 
 PrintJob::~PrintJob()
 {
     End();
 }
 
-void PrintJob::Begin(const QString& documentName)
+bool PrintJob::PrinterExists() const
 {
-    // Only the printer itself comes from the dialog.
-    m_printer.setPageSize(QPageSize(QPageSize::A4));
-    m_printer.setPageOrientation(QPageLayout::Portrait);
-    m_printer.setPaperSource(QPrinter::Auto);
-    m_printer.setCopyCount(1);
-    m_printer.setDocName(documentName);
-    m_nPagesStarted = 0;
+    return m_bPrinterExists;
 }
 
 bool PrintJob::StartPage()
 {
+    if (!m_bPrinterExists)
+        return false;
     // The painter's begin opens the printer and its first page.
     if (m_nPagesStarted == 0 && !m_painter.begin(&m_printer))
         return false;

@@ -1,28 +1,28 @@
 #pragma once
 
 #include <QPainter>
+#include <QPrinter>
 #include <QSize>
+#include <QString>
 
-class QPrinter;
-
-// One print job on a chosen printer: A4, portrait, automatic paper source and the printer's own
-// number of copies, whatever was chosen in the print dialog. Pages are started in turn; the job
-// ends with the object at the latest.
+// One print job on a named printer, built afresh: the printer's own defaults (its number of
+// copies among them), then A4, portrait and automatic paper source. Nothing else chosen in the
+// print dialog (page range, odd or even pages, two-sided printing, page order, pages per sheet,
+// copies) reaches the job. Pages are started in turn; the job ends with the object at the latest.
 class PrintJob {
 public:
-    explicit PrintJob(QPrinter& printer);
+    PrintJob(const QString& printerName, const QString& documentName);
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
 
-    // Sets the job's document name (an empty name is allowed) and settings; the job itself starts
-    // with its first page, so a job without pages prints nothing.
-    void Begin(const QString& documentName);
-    // Starts the next page, which ends the one before; the first one starts the job. The painter
-    // draws on the page in device pixels of the printable area. False when the printer cannot be
-    // opened.
+    // Whether the print system knows the printer; a job on one it does not know prints nothing.
+    bool PrinterExists() const;
+    // Starts the next page, which ends the one before; the first one starts the job, so a job
+    // without pages prints nothing. The painter draws on the page in device pixels of the
+    // printable area. False when the printer cannot be opened.
     bool StartPage();
-    // Ends the last page and the job.
+    // Ends the last page and hands the job to the print system.
     void End();
 
     // The printable area in device pixels.
@@ -32,7 +32,8 @@ public:
     QPainter& Painter() { return m_painter; }
 
 private:
-    QPrinter& m_printer;
+    QPrinter m_printer;
     QPainter m_painter;
+    bool m_bPrinterExists = false;
     int m_nPagesStarted = 0;
 };

@@ -100,7 +100,10 @@ TEST_F(HandOverTest, TheUpdateReplacesTheProgramOnceItHasEndedAndTheNewOneRunsNo
     EXPECT_TRUE(WaitForWindow(kMain)) << "the new program runs as a normal start";
     EXPECT_FALSE(SingleInstanceLock("Corvane Mobile Vantry").IsFree());
     EXPECT_EQ(m_folder.ReadFile("Vantry.Vkn"), settings);
-    EXPECT_FALSE(m_folder.Exists(".Remote_Vantry")) << "no temporary copy is left";
+    EXPECT_TRUE(QDir(QString::fromStdString(m_folder.Path()))
+                    .entryList({QStringLiteral("Remote_Vantry.*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty())
+        << "no temporary copy is left";
 
     ASSERT_NE(postUpdate, 0);
     kill(postUpdate, SIGTERM);

@@ -22,7 +22,8 @@ std::string SoundTimeouts()
 
 void VantryProcess::SetUp()
 {
-    ASSERT_TRUE(m_display.IsRunning()) << "Xvfb did not start";
+    if (!m_display.IsRunning())
+        GTEST_SKIP() << "Xvfb could not be started: the program's windows need a display";
     ASSERT_TRUE(m_runtime.isValid());
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const char* old = std::getenv("XDG_RUNTIME_DIR");

@@ -1,6 +1,6 @@
 #include "PackageSyncFixture.h"
 
-#include "CMobile_VantryDlg.h"
+#include "sync/CMobile_VantryDlg.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
 #include "PackageSyncFixture.h"
 
-#include "CMobile_VantryApp.h"
-#include "CMobile_VantryDlg.h"
+#include "app/CMobile_VantryApp.h"
+#include "sync/CMobile_VantryDlg.h"
 
 #include "CUnzipper.h"
 

@@ -1,5 +1,5 @@
-#include "CMobile_VantryDlg.h"
-#include "CSyncSocket.h"
+#include "sync/CMobile_VantryDlg.h"
+#include "sync/CSyncSocket.h"
 
 #include "SyncDialogFixture.h"
 

@@ -83,6 +83,31 @@ TEST(DeleteFolderContents, EmptiesTheTreeAndKeepsTheFolder)
     EXPECT_TRUE(folder.Exists("outside/keep.tif"));  // a link is removed, never followed
 }
 
+// An Email folder that is a link to another folder: the link goes, what it points at stays.
+TEST(DeleteFolderContents, AFolderThatIsALinkIsNeverEmptiedThroughIt)
+{
+    TempProgramFolder folder;
+    folder.MakeFolder("elsewhere");
+    folder.WriteFile("elsewhere/keep.tif", "k");
+    ASSERT_EQ(symlink(folder.PathOf("elsewhere").c_str(), folder.PathOf("Email").c_str()), 0);
+
+    DeleteFolderContents(folder.PathOf("Email"));
+    EXPECT_TRUE(folder.Exists("elsewhere/keep.tif"));
+
+    DeleteFolder(folder.PathOf("Email"));
+    EXPECT_FALSE(folder.Exists("Email"));
+    EXPECT_TRUE(folder.Exists("elsewhere/keep.tif"));
+}
+
+TEST(DeleteFolderContents, DeleteFolderTakesTheWholeTree)
+{
+    TempProgramFolder folder;
+    folder.MakeFolder("Email/sub");
+    folder.WriteFile("Email/sub/c.tif", "c");
+    DeleteFolder(folder.PathOf("Email"));
+    EXPECT_FALSE(folder.Exists("Email"));
+}
+
 TEST(DeleteFolderContents, MissingOrEmptyPathsDoNothing)
 {
     TempProgramFolder folder;

@@ -2,33 +2,21 @@
 
 #include "CxImage.h"
 #include "EventPump.h"
-#include "PrintDialog.h"
 #include "browser/Watermark.h"
+#include "store/FolderContents.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
-#include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 const std::vector<std::string> kPages = {"2024-05-03 08-30-00-001.tif", "2024-05-03 08-30-00-002.tif",
                                          "2024-05-03 08-30-00-003.tif"};
-
-// What pdfinfo says about a file, line by line as "key: value".
-std::string PdfInfo(const QString& path, const QString& key)
-{
-    QProcess process;
-    process.start("pdfinfo", {path});
-    if (!process.waitForFinished(10000))
-        return "<pdfinfo failed>";
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
-        if (line.startsWith(key + ":"))
-            return line.mid(key.size() + 1).trimmed().toStdString();
-    return "<none>";
-}
 
 CxImage LoadCopy(const std::string& path)
 {
@@ -48,12 +36,6 @@ protected:
         SendAndWait("SET_INVOICE:12,INV7", [&] { return m_dlg->m_pageMap.size() == kPages.size(); });
     }
     std::string EmailFolder() const { return InvoiceFolder("INV7") + "/Email"; }
-
-    void TearDown() override
-    {
-        SetPrintDialogHandler({});
-        BrowserTest::TearDown();
-    }
 };
 
 TEST_F(BrowserOutputTest, EmailCopiesKeepTheirFormatWithoutAWatermark)
@@ -136,89 +118,40 @@ TEST_F(BrowserOutputTest, WithoutAHostTheCopiesAreStillMade)
     EXPECT_FALSE(m_dlg->ProcessHostMessage("DISCONNECT"));
 }
 
-TEST_F(BrowserOutputTest, PrintingGivesOneA4PortraitSheetPerPage)
+// The store on another disk: a supplier folder that is a link is listed and shown; an Email folder
+// that is a link is replaced by a folder of its own and, once the host has its copies, the folder
+// goes without touching what the old link pointed at.
+TEST_F(BrowserOutputTest, FoldersReachedThroughALink)
 {
-    AddInvoice("Wide", {"a.tif", "b.tif"});
-    WriteTestPage(InvoiceFolder("Wide") + "/c.tif", 300, 100);  // landscape: turned
-    ShowInvoice();
-    SendAndWait("SET_INVOICE:12,Wide", [&] { return m_dlg->m_pageMap.size() == 3; });
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("job.pdf");
-    SetPrintDialogHandler([&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        // Choices that do not count.
-        printer.setPageOrientation(QPageLayout::Landscape);
-        printer.setCopyCount(2);
-        return true;
-    });
-    QTest::mouseClick(m_dlg->m_btnPrint, Qt::LeftButton);
-    ASSERT_TRUE(QFile::exists(pdf));
-    EXPECT_EQ(PdfInfo(pdf, "Pages"), "3");
-    EXPECT_EQ(PdfInfo(pdf, "Page size"), "595 x 842 pts (A4)");
-    EXPECT_TRUE(m_boxes.Texts().empty());
-}
+    QTemporaryDir disk;
+    const std::string supplier = disk.path().toStdString() + "/supplier";
+    const std::string elsewhere = disk.path().toStdString() + "/elsewhere";
+    QDir().mkpath(QString::fromStdString(supplier + "/INV7"));
+    QDir().mkpath(QString::fromStdString(elsewhere));
+    for (const std::string& name : kPages)
+        WriteTestPage(supplier + "/INV7/" + name);
+    m_folder.WriteFile("keep.tif", "k");
+    QFile::copy(QString::fromStdString(m_folder.PathOf("keep.tif")), QString::fromStdString(elsewhere + "/keep.tif"));
+    QDir().mkpath(QString::fromStdString(m_app->GetProcessedDir()));
+    ASSERT_EQ(symlink(supplier.c_str(), SupplierFolder().c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), EmailFolder().c_str()), 0);
 
-TEST_F(BrowserOutputTest, ACancelledPrintDialogPrintsNothing)
-{
-    ShowInvoice();
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("job.pdf");
-    SetPrintDialogHandler([&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return false;
-    });
-    m_dlg->PrintPages();
-    EXPECT_FALSE(QFile::exists(pdf));
-}
-
-// A landscape page lies along the length of the sheet, turned anticlockwise: its left half (black)
-// fills the lower half of the sheet.
-TEST_F(BrowserOutputTest, ALandscapePageIsTurnedOntoThePortraitSheet)
-{
-    QDir().mkpath(QString::fromStdString(InvoiceFolder("Wide")));
-    CxImage page;
-    ASSERT_TRUE(page.Create(300, 100, 1));
-    for (int x = 150; x < 300; ++x)
-        page.DrawLine(x, 0, x, 99, qRgb(255, 255, 255));
-    ASSERT_TRUE(page.Save(InvoiceFolder("Wide") + "/wide.tif"));
     OpenBrowser();
-    ASSERT_TRUE(m_dlg->ProcessHostMessage("SET_INVOICE:12,Wide"));
-    ASSERT_EQ(m_dlg->m_pageMap.size(), 1u);
+    ConnectHost();
+    SendAndWait("SET_INVOICE:12,INV7", [&] { return m_dlg->m_pageMap.size() == kPages.size(); });
+    EXPECT_EQ(InvoiceRows(), std::vector<std::string> {"INV7"});
 
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("wide.pdf");
-    SetPrintDialogHandler([&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    });
-    m_dlg->PrintPages();
-    QProcess render;
-    render.start("pdftoppm", {"-r", "20", "-png", "-singlefile", pdf, dir.filePath("sheet")});
-    ASSERT_TRUE(render.waitForFinished(10000));
-    const QImage sheet(dir.filePath("sheet.png"));
-    ASSERT_FALSE(sheet.isNull());
-    EXPECT_LT(sheet.width(), sheet.height());
-    const int x = sheet.width() / 2;
-    EXPECT_GT(qGray(sheet.pixel(x, sheet.height() / 4)), 200);
-    EXPECT_LT(qGray(sheet.pixel(x, sheet.height() * 3 / 4)), 50);
-}
+    m_dlg->EmailPages();
+    EXPECT_EQ(Next(), "EMAIL_SCANS:" + EmailFolder());
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(EmailFolder())).isSymLink());
+    EXPECT_EQ(FilesIn(EmailFolder()), kPages);
+    EXPECT_EQ(FilesIn(elsewhere), std::vector<std::string> {"keep.tif"});
 
-// The host is served while the print dialog is open: a RESET there leaves nothing to print.
-TEST_F(BrowserOutputTest, AResetDuringThePrintDialogLeavesNothingToPrint)
-{
-    ShowInvoice();
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("job.pdf");
-    SetPrintDialogHandler([&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        Send("RESET");
-        return PumpUntil([&] { return m_dlg->m_pageMap.empty(); }, 3000);
-    });
-    m_dlg->PrintPages();
-    EXPECT_TRUE(m_dlg->m_pageMap.empty());
-    EXPECT_FALSE(QFile::exists(pdf));
+    // A link put back in its place is removed, not emptied.
+    DeleteFolder(EmailFolder());
+    ASSERT_EQ(symlink(elsewhere.c_str(), EmailFolder().c_str()), 0);
+    SendAndWait("EMAIL_CREATED", [&] { return !QFileInfo(QString::fromStdString(EmailFolder())).isSymLink(); });
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(EmailFolder())));
+    EXPECT_EQ(FilesIn(elsewhere), std::vector<std::string> {"keep.tif"});
+    EXPECT_EQ(FilesIn(supplier + "/INV7"), kPages);
 }

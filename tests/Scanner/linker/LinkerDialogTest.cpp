@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <unistd.h>
 
 namespace {
 const std::string kJustLoaded = "CONTROL_STATE:0UN-JOIN;1JOIN;1;1;1";
@@ -241,6 +244,38 @@ TEST_F(LinkerTest, AClashingPageStaysUnprocessedAndAnIdIsNeededAgain)
     EXPECT_TRUE(Drain(300).empty());
     EXPECT_EQ(m_boxes.Texts().back(), "No Invoice ID to link documents to");
     EXPECT_EQ(FilesIn(UnprocessedFolder()), std::vector<std::string> {"2024-03-05 09-07-03-002.tif"});
+}
+
+// A store on another disk: supplier folders that are links to folders are the supplier's folders.
+TEST_F(LinkerTest, SupplierFoldersReachedThroughALinkAreUsed)
+{
+    QTemporaryDir disk;
+    const std::string scans = disk.path().toStdString() + "/scans";
+    const std::string linked = disk.path().toStdString() + "/linked";
+    QDir().mkpath(QString::fromStdString(scans));
+    QDir().mkpath(QString::fromStdString(linked));
+    for (const char* name : {"2024-03-05 09-07-03-001.tif", "2024-03-05 09-07-03-002.tif"})
+        WriteTestPage(scans + "/" + name);
+    QDir().mkpath(QString::fromStdString(m_app->GetUnprocessedDir()));
+    QDir().mkpath(QString::fromStdString(m_app->GetProcessedDir()));
+    ASSERT_EQ(symlink(scans.c_str(), UnprocessedFolder().c_str()), 0);
+    ASSERT_EQ(symlink(linked.c_str(), ProcessedFolder().c_str()), 0);
+
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    ASSERT_EQ(m_dlg->m_scans.size(), 2u);
+    Send("SET_INVOICE_ID:INV 9");
+    Send("COMMIT_LINKS");
+    EXPECT_EQ(Next(), "LINK_COMPLETE");
+    Drain();
+    // The page went into the linked folder; no second supplier folder beside the link.
+    EXPECT_EQ(FilesIn(linked + "/INV 9"), std::vector<std::string> {"2024-03-05 09-07-03-001.tif"});
+    EXPECT_EQ(QDir(QString::fromStdString(m_app->GetProcessedDir())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList {QString::fromStdString(SupplierFolderName())});
+    EXPECT_EQ(FilesIn(scans), std::vector<std::string> {"2024-03-05 09-07-03-002.tif"});
 }
 
 TEST_F(LinkerTest, TheDialogLooksRight)

@@ -53,11 +53,33 @@ TEST_F(FindFilesTest, EachCallerGetsItsMatchesAndFirstPick)
     EXPECT_EQ(FindFirstDirectory(Folder(), "*.tif"), "d.tif");
 }
 
-TEST_F(FindFilesTest, ASymbolicLinkToAFolderIsNoFolder)
+// A store kept on another disk: "is a folder" follows the link; deleting needs to know it is one.
+TEST_F(FindFilesTest, LinksAreFollowedToSeeWhetherTheyReachAFolder)
 {
     ASSERT_EQ(symlink(PathOf("42-Old").c_str(), PathOf("43-Link").c_str()), 0);
-    EXPECT_EQ(Names(FindFiles(Folder(), "43-*")), (std::vector<std::string> {"43-Link"}));
-    EXPECT_EQ(FindFirstDirectory(Folder(), "43-*"), "");
+    ASSERT_EQ(symlink(PathOf("x.tiff").c_str(), PathOf("44-File link").c_str()), 0);
+    ASSERT_EQ(symlink(PathOf("gone").c_str(), PathOf("45-Dangling").c_str()), 0);
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool isDirectory;
+        bool isLink;
+    } cases[] = {
+        {"42-O*", "42-Old", true, false},
+        {"x.tiff", "x.tiff", false, false},
+        {"43-*", "43-Link", true, true},
+        {"44-*", "44-File link", false, true},
+        {"45-*", "45-Dangling", false, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<FoundFile> found = FindFiles(Folder(), c.pattern);
+        ASSERT_EQ(found.size(), 1u) << c.pattern;
+        EXPECT_EQ(found[0].name, c.name);
+        EXPECT_EQ(found[0].isDirectory, c.isDirectory) << c.name;
+        EXPECT_EQ(found[0].isLink, c.isLink) << c.name;
+    }
+    EXPECT_EQ(FindFirstDirectory(Folder(), "43-*"), "43-Link");
+    EXPECT_EQ(FindFirstDirectory(Folder(), "44-*"), "");
 }
 
 TEST(FindFiles, AMissingFolderGivesNothing)

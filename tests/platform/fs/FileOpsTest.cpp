@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 void Write(const std::string& path, const std::string& content)
@@ -104,4 +105,15 @@ TEST_F(FileOpsTest, ReadsAWholeRegularFileOnly)
     ASSERT_TRUE(CreateFolder(P("folder")));
     EXPECT_FALSE(ReadWholeFile(P("folder"), content));
     EXPECT_FALSE(ReadWholeFile(P("missing.vkn"), content));
+}
+
+TEST_F(FileOpsTest, AFolderReachedThroughALinkIsAFolder)
+{
+    ASSERT_TRUE(CreateFolder(P("disk")));
+    ASSERT_EQ(symlink(P("disk").c_str(), P("store").c_str()), 0);
+    EXPECT_TRUE(IsDirectory(P("store")));
+    EXPECT_TRUE(IsSymbolicLink(P("store")));
+    EXPECT_TRUE(IsDirectory(P("disk")));
+    EXPECT_FALSE(IsSymbolicLink(P("disk")));
+    EXPECT_FALSE(IsSymbolicLink(P("missing")));
 }

@@ -107,3 +107,34 @@ TEST_F(HttpGetTest, UntrustedCertificateIsRefused)
     EXPECT_FALSE(get.SendHttpRequest());
     EXPECT_EQ(get.GetResponseContent(), "");
 }
+
+TEST(HttpGetRedirect, NeverFromHttpsDownToHttp)
+{
+    const struct {
+        const char* from;
+        const char* to;
+        bool allowed;
+    } cases[] = {
+        {"http://a/x", "http://b/y", true},
+        {"http://a/x", "https://b/y", true},
+        {"https://a/x", "https://b/y", true},
+        {"HTTPS://a/x", "http://b/y", false},
+        {"https://a/x", "http://b/y", false},
+        {"http://a/x", "ftp://b/y", false},
+        {"http://a/x", "file:///etc/passwd", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HttpGet::IsRedirectAllowed(c.from, c.to), c.allowed) << c.from << " -> " << c.to;
+}
+
+TEST_F(HttpGetTest, RefusedRedirectLeavesItsOwnAnswer)
+{
+    LookupServerProcess mover;
+    std::string error;
+    ASSERT_TRUE(mover.Start({"--status", "302", "--body", "moved", "--redirect", "ftp://127.0.0.1"}, Folder(), error))
+        << error;
+    HttpGet get(mover.BaseAddress() + "/ip/ip_get.php?user_id=5&key=9");
+    EXPECT_TRUE(get.SendHttpRequest()) << get.GetError();
+    EXPECT_EQ(get.GetStatusCode(), 302);
+    EXPECT_EQ(get.GetResponseContent(), "moved");
+}

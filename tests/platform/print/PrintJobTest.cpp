@@ -1,23 +1,12 @@
+#include "PdfPages.h"
 #include "PrintDialog.h"
 #include "PrintJob.h"
+#include "PrivateCups.h"
 
 #include <QFile>
 #include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-namespace {
-QString PdfInfo(const QString& path)
-{
-    QProcess process;
-    process.start("pdfinfo", {path});
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-}
 
 TEST(PrintJobTest, PageSizesThatCanBeRendered)
 {
@@ -35,57 +24,6 @@ TEST(PrintJobTest, PageSizesThatCanBeRendered)
         EXPECT_EQ(PrintJob::CanRender(c.size), c.ok) << c.size.width() << " x " << c.size.height();
 }
 
-TEST(PrintJobTest, EveryJobIsA4PortraitWithOneCopy)
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("out.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setCopyCount(3);
-    {
-        PrintJob job(printer);
-        job.Begin(QString());
-        for (int page = 0; page < 2; ++page) {
-            ASSERT_TRUE(job.StartPage());
-            const QSize area = job.PrintableSize();
-            EXPECT_LT(area.width(), area.height());
-            job.Painter().fillRect(QRect(QPoint(0, 0), area / 2), Qt::black);
-        }
-    }
-    EXPECT_EQ(printer.copyCount(), 1);
-    const QString info = PdfInfo(pdf);
-    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << info.toStdString();
-    EXPECT_TRUE(info.contains("595 x 842 pts (A4)")) << info.toStdString();
-}
-
-TEST(PrintJobTest, AJobWithoutPagesPrintsNothing)
-{
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath("none.pdf");
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    {
-        PrintJob job(printer);
-        job.Begin(QString());
-    }
-    EXPECT_FALSE(QFile::exists(pdf));
-}
-
-TEST(PrintJobTest, APrinterThatCannotBeOpenedStartsNoPage)
-{
-    QTemporaryDir dir;
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("missing/out.pdf"));
-    PrintJob job(printer);
-    job.Begin(QString());
-    EXPECT_FALSE(job.StartPage());
-}
-
 TEST(PrintJobTest, TheDialogHandlerStandsInForTheDialog)
 {
     QPrinter printer;
@@ -95,4 +33,83 @@ TEST(PrintJobTest, TheDialogHandlerStandsInForTheDialog)
     EXPECT_FALSE(RunPrintDialog(printer, nullptr));
     SetPrintDialogHandler({});
     EXPECT_EQ(calls, 2);
+}
+
+TEST(PrintJobTest, WithoutASchedulerThereIsNoPrinter)
+{
+    PrivateCups cups;
+    cups.PointAtNoScheduler();
+    EXPECT_TRUE(AvailablePrinters().isEmpty());
+    PrintJob job("Office", QString());
+    EXPECT_FALSE(job.PrinterExists());
+    EXPECT_FALSE(job.StartPage());
+}
+
+// Jobs on a queue of a private scheduler whose PDF lands in its folder.
+class CupsPrintJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!m_cups.Start(why) || !m_cups.AddQueue("Office", 2, why))
+            GTEST_SKIP() << "no private CUPS scheduler here: " << why;
+    }
+    QString Output() const { return QString::fromStdString(m_cups.OutputOf("Office")); }
+
+    PrivateCups m_cups;
+};
+
+TEST_F(CupsPrintJobTest, TheQueuesAreOffered)
+{
+    std::string why;
+    ASSERT_TRUE(m_cups.AddQueue("Back_Office", 1, why)) << why;
+    const QStringList printers = AvailablePrinters();
+    EXPECT_TRUE(printers.contains("Office"));
+    EXPECT_TRUE(printers.contains("Back_Office"));
+}
+
+// A4 portrait whatever the printer's own page size, the queue's own number of copies, and the
+// page drawn over the printable area: here the whole sheet.
+TEST_F(CupsPrintJobTest, AJobIsA4PortraitWithThePrintersOwnCopies)
+{
+    {
+        PrintJob job("Office", "Invoice");
+        ASSERT_TRUE(job.PrinterExists());
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_TRUE(job.StartPage());
+            const QSize area = job.PrintableSize();
+            EXPECT_LT(area.width(), area.height());
+            // The upper left quarter black.
+            job.Painter().fillRect(QRect(QPoint(0, 0), area / 2), Qt::black);
+        }
+    }
+    const auto jobs = m_cups.CompletedJobs("Office", 1, 20000);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].copies, 2);
+    EXPECT_EQ(PdfInfoField(Output(), "Pages"), "2");
+    EXPECT_EQ(PdfInfoField(Output(), "Page size"), "595 x 842 pts (A4)");
+    const QImage sheet = RenderPdfPage(Output(), 2, 20);
+    ASSERT_FALSE(sheet.isNull());
+    const int w = sheet.width(), h = sheet.height();
+    EXPECT_LT(qGray(sheet.pixel(w / 4, h / 4)), 50);
+    EXPECT_LT(qGray(sheet.pixel(2, 2)), 50);
+    EXPECT_GT(qGray(sheet.pixel(w * 3 / 4, h / 4)), 200);
+    EXPECT_GT(qGray(sheet.pixel(w / 4, h * 3 / 4)), 200);
+}
+
+TEST_F(CupsPrintJobTest, AJobWithoutPagesPrintsNothing)
+{
+    {
+        PrintJob job("Office", QString());
+    }
+    EXPECT_TRUE(m_cups.AllJobs("Office").empty());
+    EXPECT_FALSE(QFile::exists(Output()) && QFile(Output()).size() > 0);
+}
+
+TEST_F(CupsPrintJobTest, APrinterThatIsGoneStartsNoPage)
+{
+    ASSERT_TRUE(m_cups.RemoveQueue("Office"));
+    PrintJob job("Office", QString());
+    EXPECT_FALSE(job.PrinterExists());
+    EXPECT_FALSE(job.StartPage());
 }

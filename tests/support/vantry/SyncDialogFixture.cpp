@@ -1,7 +1,7 @@
 #include "SyncDialogFixture.h"
 
-#include "CMobile_VantryApp.h"
-#include "CMobile_VantryDlg.h"
+#include "app/CMobile_VantryApp.h"
+#include "sync/CMobile_VantryDlg.h"
 
 #include "EventPump.h"
 #include "FarmVersion.h"
@@ -91,9 +91,14 @@ std::string SyncDialogFixture::RunSync(int timeoutMs)
 {
     if (!m_dialog)
         MakeDialog();
-    m_dialog->m_syncButton->click();
+    ClickSync();
     EXPECT_TRUE(WaitUntilSyncEnds(timeoutMs)) << "the sync still runs: " << OperationText();
     return OperationText();
+}
+
+void SyncDialogFixture::ClickSync()
+{
+    m_dialog->m_syncButton->click();
 }
 
 bool SyncDialogFixture::WaitUntilSyncEnds(int timeoutMs)

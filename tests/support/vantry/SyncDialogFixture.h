@@ -40,6 +40,8 @@ protected:
     // Presses "Sync Dataset" and serves events until the sync has ended or timeoutMs passed;
     // the operation line then.
     std::string RunSync(int timeoutMs = 15000);
+    // Presses the one button, as the user does.
+    void ClickSync();
     bool WaitUntilSyncEnds(int timeoutMs);
     std::string OperationText() const;
     std::string StatusText() const;

@@ -1,0 +1,20 @@
+# The home that a whole test run is started with.
+#   STEP=start: make it afresh and empty.
+#   STEP=check: fail, naming what is there, unless it is still empty.
+if(STEP STREQUAL "start")
+  file(REMOVE_RECURSE "${HOME_DIR}")
+  file(MAKE_DIRECTORY "${HOME_DIR}")
+elseif(STEP STREQUAL "check")
+  if(NOT IS_DIRECTORY "${HOME_DIR}")
+    message(FATAL_ERROR "the watched home ${HOME_DIR} is gone")
+  endif()
+  file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE "${HOME_DIR}" "${HOME_DIR}/*" "${HOME_DIR}/.*")
+  list(REMOVE_DUPLICATES left)
+  if(left)
+    list(JOIN left "\n  " names)
+    message(FATAL_ERROR "the test run wrote into its home ${HOME_DIR}:\n  ${names}")
+  endif()
+  message(STATUS "${HOME_DIR} is still empty")
+else()
+  message(FATAL_ERROR "STEP must be start or check")
+endif()
