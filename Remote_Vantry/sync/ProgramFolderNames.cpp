@@ -1,14 +1,8 @@
 #include "sync/ProgramFolderNames.h"
 
-#include <QRegularExpression>
+#include "SafeRelative.h"
 
 bool IsNameInsideProgramFolder(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-        return false;
-    static const QRegularExpression kDrive(QStringLiteral("^[A-Za-z]:"));
-    if (kDrive.match(name).hasMatch())
-        return false;
-    const QStringList steps = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
-    return !steps.contains(QStringLiteral(".."));
+    return safeRelative(name.toStdString()).has_value();
 }
