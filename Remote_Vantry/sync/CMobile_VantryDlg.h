@@ -92,7 +92,6 @@ public:
     bool m_bSyncInProgress = false;
     CAsyncSocket m_udpSocket;
     CSyncSocket m_tcpSocket;
-    QString m_strFileName;
     QString m_strDataType;
     int m_nBroadcasts = 0;
     int m_nConnectTicks = 0;

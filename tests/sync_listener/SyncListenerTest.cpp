@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -11,7 +12,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include "EventPump.h"
 
 // The reference listener checked with plain sockets, inside the isolated network the sync
 // tests use.
@@ -112,6 +117,74 @@ TEST_F(SyncListenerTest, BytesNoStepTookFailTheRun)
     const std::string verdict = m_listener.Verdict(5000);
     close(fd);
     EXPECT_EQ(verdict, "FAIL after the last step: not taken by any step: bytes 'B'");
+}
+
+namespace {
+// Everything readable within timeoutMs, or until count bytes are in.
+std::string ReadUpTo(int fd, size_t count, int timeoutMs)
+{
+    std::string got;
+    while (got.size() < count) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) != 1)
+            break;
+        char buffer[4096];
+        const ssize_t n = recv(fd, buffer, std::min(sizeof buffer, count - got.size()), 0);
+        if (n <= 0)
+            break;
+        got.append(buffer, size_t(n));
+    }
+    return got;
+}
+
+void Write(int fd, const std::string& bytes)
+{
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+}
+}
+
+TEST_F(SyncListenerTest, ServesAFileOneRequestedChunkAtATime)
+{
+    std::string file;
+    for (int i = 0; i < 25; ++i)
+        file += char('a' + i);
+    std::ofstream(m_folder.filePath("load.zip").toStdString(), std::ios::binary) << file;
+    Start("accept\nserve load.zip Load.zip Batch\\x20File 10\nexpect MORE_DATA|\n");
+    const int fd = Connect();
+    const std::string announcement = std::string("DATA_START|Load.zip|Batch File|10|25") + '\0';
+    EXPECT_EQ(ReadUpTo(fd, announcement.size(), 2000), announcement);
+    EXPECT_EQ(ReadUpTo(fd, 100, 300), "") << "nothing before the first request";
+    std::string got;
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        Write(fd, "NEXT_CHUNK|");
+        const std::string piece = ReadUpTo(fd, 100, 300);
+        EXPECT_EQ(piece.size(), chunk < 2 ? 10u : 5u) << "never past the requested chunk";
+        got += piece;
+    }
+    EXPECT_EQ(got, file);
+    Write(fd, "MORE_DATA|");
+    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    close(fd);
+}
+
+TEST_F(SyncListenerTest, PullsAnUploadAndSavesIt)
+{
+    Start("accept\nsend KEEP_ALIVE_MILK\nupload-expect\npull 4 got/milk.zip\nexpect-close\n");
+    QDir(m_folder.path()).mkdir("got");
+    const int fd = Connect();
+    EXPECT_EQ(ReadUpTo(fd, 16, 2000), std::string("KEEP_ALIVE_MILK\0", 16));
+    const std::string upload(20000, 'm');
+    Write(fd, "DATA_START|Milk.zip|8000|20000");
+    for (const size_t piece : {8000u, 8000u, 4000u}) {
+        EXPECT_EQ(ReadUpTo(fd, 11, 3000), std::string("NEXT_CHUNK\0", 11));
+        Write(fd, upload.substr(0, piece));
+    }
+    EXPECT_EQ(ReadUpTo(fd, 11, 3000), std::string("NEXT_CHUNK\0", 11)) << "a request after the whole upload";
+    PumpFor(500);
+    close(fd);
+    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    std::ifstream saved(m_folder.filePath("got/milk.zip").toStdString(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), upload);
 }
 
 TEST_F(SyncListenerTest, SilenceNoticesAConnection)
