@@ -92,6 +92,8 @@ public:
     bool m_bSyncInProgress = false;
     CAsyncSocket m_udpSocket;
     CSyncSocket m_tcpSocket;
+    // The file being received; later the path of the milk archive being sent.
+    QString m_strFileName;
     QString m_strDataType;
     int m_nBroadcasts = 0;
     int m_nConnectTicks = 0;
