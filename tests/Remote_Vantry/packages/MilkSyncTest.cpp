@@ -115,3 +115,27 @@ TEST_F(MilkSyncTest, CowUpdateFilesGoWithoutIt)
     EXPECT_FALSE(m_folder.Exists("Load.bat"));
     EXPECT_FALSE(m_folder.Exists("Milk.dat"));
 }
+
+TEST_F(MilkSyncTest, WholeSyncFromParametersToTheMilkUpload)
+{
+    RequireIsolatedNetwork();
+    Package("herd.zip", {{"Herd.dat", RandomBytes(30000, 3)}});
+    Package("feed.zip", {{"Feed.dat", "feed"}});
+    Script("load.zip", "Load.bat", "cat Herd.dat Feed.dat | wc -c > loaded.txt\nprintf 'Cow,Litres\\n101,12.5\\n' > MILK.DAT\n");
+    const std::string text = Sync(Opening() + "send PARLOUR_PARAMS|Herd7|ENT9|42|Milk.dat|0\n" +
+                                  ServeAnswered("herd.zip", "herd.zip", "Data") +
+                                  ServeAnswered("feed.zip", "feed.zip", "CowUpdate") +
+                                  ServeAnswered("load.zip", "load.zip", "Batch File") +
+                                  "send KEEP_ALIVE_MILK\nupload-expect\npull 2 listener/upload.zip\n" + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(ReceivedNames(), "0:Herd.dat/Data;1:Feed.dat/CowUpdate;2:Load.bat/Batch File;");
+    EXPECT_EQ(m_folder.ReadFile("loaded.txt"), "30004\n") << "the loader ran after both packages were unpacked";
+    EXPECT_NE(m_listener.Record().find("DATA_START|Milk.zip|8000|"), std::string::npos)
+        << "announced under the listed name, found as MILK.DAT";
+    CUnzipper unzipper;
+    ASSERT_TRUE(unzipper.OpenZip(m_folder.PathOf("listener/upload.zip")));
+    ASSERT_TRUE(unzipper.UnzipTo(m_folder.PathOf("listener/unpacked")));
+    EXPECT_EQ(m_folder.ReadFile("listener/unpacked/MILK.DAT"), "Cow,Litres\n101,12.5\n");
+    for (const char* gone : {"Herd.dat", "Feed.dat", "Load.bat", "herd.zip", "feed.zip", "load.zip", "MILK.zip", "MILK.DAT"})
+        EXPECT_FALSE(m_folder.Exists(gone)) << gone;
+}
