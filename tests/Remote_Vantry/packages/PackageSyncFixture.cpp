@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -87,6 +88,17 @@ std::string PackageSyncFixture::RandomBytes(size_t size, unsigned seed)
     for (char& c : bytes)
         c = static_cast<char>(random());
     return bytes;
+}
+
+std::string PackageSyncFixture::Escaped(const std::string& bytes)
+{
+    std::string escaped;
+    for (unsigned char c : bytes) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        escaped += hex;
+    }
+    return escaped;
 }
 
 std::string PackageSyncFixture::ReceivedNames() const

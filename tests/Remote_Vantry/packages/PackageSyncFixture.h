@@ -32,5 +32,7 @@ protected:
     std::string Sync(const std::string& scenario, int timeoutMs = 20000);
 
     static std::string RandomBytes(size_t size, unsigned seed);
+    // Bytes as a scenario's send-raw writes them.
+    static std::string Escaped(const std::string& bytes);
     std::string ReceivedNames() const;
 };

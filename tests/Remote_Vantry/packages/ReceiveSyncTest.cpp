@@ -56,12 +56,7 @@ TEST_F(ReceiveSyncTest, ParametersAndAnnouncementInOneWriteAreBothHandled)
     RequireIsolatedNetwork();
     Package("p.zip", {{"P.dat", "p"}});
     const std::string bytes = m_folder.ReadFile("listener/p.zip");
-    std::string escaped;
-    for (unsigned char c : bytes) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        escaped += hex;
-    }
+    const std::string escaped = Escaped(bytes);
     const std::string scenario = Opening() +
         "send-raw PARLOUR_PARAMS|Herd7|ENT9|0077|MILK1.DAT,MILK2.DAT|1\\0DATA_START|p.zip|Data|10000|" +
         std::to_string(bytes.size()) + "\\0\n"
@@ -144,3 +139,24 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"Symlink", "bad.zip", "link", true},
                       HostileCase{"ArchiveNameLeaves", "..\\\\x.zip", "fine.dat"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ReceiveSyncTest, EmptyAnnouncementIsCompleteAtOnceAndFailsItsUnpack)
+{
+    RequireIsolatedNetwork();
+    const std::string text = Sync(Opening() + "send DATA_START|empty.zip|Data|10000|0\nexpect NEXT_CHUNK|\n"
+                                  "expect MORE_DATA|\n" + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(ReceivedNames(), "");
+    EXPECT_FALSE(m_folder.Exists("empty.zip"));
+}
+
+TEST_F(ReceiveSyncTest, ChunkSizeOfZeroAsksOnlyOnce)
+{
+    RequireIsolatedNetwork();
+    PackageOfSize("herd.zip", "Herd.dat", 12000);
+    const std::string escaped = Escaped(m_folder.ReadFile("listener/herd.zip"));
+    const std::string text = Sync(Opening() + "send DATA_START|herd.zip|Data|0|12000\nexpect NEXT_CHUNK|\n"
+                                  "send-raw " + escaped + "\nexpect MORE_DATA|\n" + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(ReceivedNames(), "0:Herd.dat/Data;");
+}
