@@ -8,6 +8,11 @@ struct Case {
     const char* expected;  // nullptr: refused
 };
 
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << '"' << c.name << '"';
+}
+
 class SafeRelativeTest : public ::testing::TestWithParam<Case> {};
 }
 

@@ -37,6 +37,11 @@ struct NameCase {
     const char* zipName;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ZipNameTest : public ::testing::TestWithParam<NameCase> {};
 
 class ZipperTest : public ::testing::Test {
