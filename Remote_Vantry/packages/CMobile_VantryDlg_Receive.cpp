@@ -7,7 +7,6 @@
 #include "sync/SyncState.h"
 #include "settings/VantryNames.h"
 
-#include "CProgressCtrl.h"
 #include "CUnzipper.h"
 #include "MessageBox.h"
 #include "ProcessEnd.h"
