@@ -130,10 +130,13 @@ ControlMap BuildDialog(QDialog& dialog, const DialogTemplate& tmpl, std::vector<
     for (const ControlTemplate& c : tmpl.controls) {
         const QRect rect = units.ToPixels(c.x, c.y, c.width, c.height);
         QWidget* widget = MakeControl(dialog, c, rect);
-        if (c.kind != ControlKind::Icon)
-            widget->setGeometry(rect);
-        else
+        if (c.kind == ControlKind::Icon)
             widget->move(rect.topLeft());
+        else if (c.kind == ControlKind::ComboBox)
+            // A combo box's template height is that of its dropped-down list, not of the box.
+            widget->setGeometry(QRect(rect.topLeft(), QSize(rect.width(), widget->sizeHint().height())));
+        else
+            widget->setGeometry(rect);
         widget->setEnabled(!(c.style & kDisabled));
         widget->setVisible(!(c.style & kHidden));
         widget->setFocusPolicy((c.style & kTabStop) ? Qt::StrongFocus : widget->focusPolicy());

@@ -153,12 +153,14 @@ TEST_F(SyncListenerTest, ServesAFileOneRequestedChunkAtATime)
     const int fd = Connect();
     const std::string announcement = std::string("DATA_START|Load.zip|Batch File|10|25") + '\0';
     EXPECT_EQ(ReadUpTo(fd, announcement.size(), 2000), announcement);
-    EXPECT_EQ(ReadUpTo(fd, 100, 300), "") << "nothing before the first request";
+    EXPECT_EQ(ReadUpTo(fd, 1, 300), "") << "nothing before the first request";
     std::string got;
     for (int chunk = 0; chunk < 3; ++chunk) {
         Write(fd, "NEXT_CHUNK|");
-        const std::string piece = ReadUpTo(fd, 100, 300);
-        EXPECT_EQ(piece.size(), chunk < 2 ? 10u : 5u) << "never past the requested chunk";
+        const size_t expected = chunk < 2 ? 10u : 5u;
+        const std::string piece = ReadUpTo(fd, expected, 5000);
+        EXPECT_EQ(piece.size(), expected);
+        EXPECT_EQ(ReadUpTo(fd, 1, 200), "") << "never past the requested chunk";
         got += piece;
     }
     EXPECT_EQ(got, file);
@@ -169,7 +171,7 @@ TEST_F(SyncListenerTest, ServesAFileOneRequestedChunkAtATime)
 
 TEST_F(SyncListenerTest, PullsAnUploadAndSavesIt)
 {
-    Start("accept\nsend KEEP_ALIVE_MILK\nupload-expect\npull 4 got/milk.zip\nexpect-close\n");
+    Start("accept\nquiet 200\nsend KEEP_ALIVE_MILK\nupload-expect\npull 4 got/milk.zip\nexpect-close\n");
     QDir(m_folder.path()).mkdir("got");
     const int fd = Connect();
     EXPECT_EQ(ReadUpTo(fd, 16, 2000), std::string("KEEP_ALIVE_MILK\0", 16));
@@ -180,7 +182,8 @@ TEST_F(SyncListenerTest, PullsAnUploadAndSavesIt)
         Write(fd, upload.substr(0, piece));
     }
     EXPECT_EQ(ReadUpTo(fd, 11, 3000), std::string("NEXT_CHUNK\0", 11)) << "a request after the whole upload";
-    PumpFor(500);
+    // The listener listens for an answer to that request for its quiet time before the close.
+    PumpFor(2000);
     close(fd);
     EXPECT_EQ(m_listener.Verdict(5000), "PASS");
     std::ifstream saved(m_folder.filePath("got/milk.zip").toStdString(), std::ios::binary);

@@ -36,7 +36,7 @@ TEST_F(SyncDialogTest, OpensIdleWithTheProgressBarAndAnimationHidden)
     EXPECT_EQ(m_dialog->windowTitle().toStdString(), "Corvane - Vantry - V11.5.300");
     EXPECT_FALSE(m_dialog->windowIcon().isNull());
     EXPECT_EQ(m_dialog->TimerNameMap.size(), 9u);
-    EXPECT_EQ(m_dialog->TimerIntervalMap.at(1001), 100);
+    EXPECT_EQ(m_dialog->TimerIntervalMap.at(1001), 300);
 }
 
 TEST_F(SyncDialogTest, StateOfZeroOverrunsAtItsFirstTick)

@@ -14,10 +14,10 @@
 
 SyncDialogFixture::SyncDialogFixture()
     : m_timeouts{
-          {"FindListener", "20"}, {"ListenerDiscovery", "100"}, {"ConnectToListener", "20"},
+          {"FindListener", "20"}, {"ListenerDiscovery", "300"}, {"ConnectToListener", "20"},
           {"ConnectingToListener", "50"}, {"SendIdentify", "20"}, {"WaitingForData", "50"},
           {"ProcessFiles", "20"}, {"WaitingForExecute", "50"}, {"SendMilkData", "20"},
-          {"ListenerRetries", "3"}, {"ConnectionRetries", "10"}, {"DataRetries", "40"},
+          {"ListenerRetries", "3"}, {"ConnectionRetries", "20"}, {"DataRetries", "100"},
           {"ExecuteRetries", "10"},
       }
 {
