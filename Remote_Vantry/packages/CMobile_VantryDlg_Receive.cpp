@@ -4,8 +4,8 @@
 #include "app/CMobile_VantryApp.h"
 #include "packages/ProgramFolder.h"
 #include "settings/SettingsText.h"
-#include "sync/SyncState.h"
 #include "settings/VantryNames.h"
+#include "sync/SyncState.h"
 
 #include "CUnzipper.h"
 #include "MessageBox.h"
@@ -16,11 +16,12 @@
 #include "TargetFolder.h"
 #include "WinsockError.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
 #include <new>
-#include <unistd.h>
-#include <sys/stat.h>
 
 namespace {
 constexpr mode_t kArchiveMode = 0644;
