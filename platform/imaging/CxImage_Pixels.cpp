@@ -6,6 +6,7 @@
 #include "PixelFilter.h"
 #include "Rotation.h"
 #include "ScaledRender.h"
+#include "StandardPalette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,11 @@ bool CxImage::IncreaseBpp(uint32_t bpp)
 bool CxImage::DecreaseBpp(uint32_t bpp)
 {
     return DecreaseDepth(m_data->raster, bpp);
+}
+
+bool CxImage::ExpressInStandardPalette8()
+{
+    return ExpressInPalette8(m_data->raster, StandardPalette256());
 }
 
 bool CxImage::Filter(const int32_t* kernel, int32_t kernelSize, int32_t divisor, int32_t offset)

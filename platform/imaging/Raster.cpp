@@ -1,5 +1,7 @@
 #include "Raster.h"
 
+#include "StandardPalette.h"
+
 #include <cstring>
 #include <new>
 
@@ -53,6 +55,9 @@ int Luminance(QRgb color)
 
 uint32_t NearestIndex(const std::vector<QRgb>& palette, QRgb color)
 {
+    // The standard palette answers without a search.
+    if (palette.size() == 256 && palette == StandardPalette256())
+        return NearestStandard256(color);
     uint32_t best = 0;
     int bestDistance = INT32_MAX;
     for (uint32_t i = 0; i < palette.size(); ++i) {

@@ -351,3 +351,28 @@ TEST(WrapRasterTest, SharesThePixelsWithoutCopying)
 }
 
 }  // namespace
+
+TEST(PixelTest, OnlyStandardColoursAreExpressedInTheStandardPalette)
+{
+    CxImage scan;
+    ASSERT_TRUE(scan.Create(13, 5, 1));
+    scan.DrawLine(2, 1, 11, 3, qRgb(255, 255, 255));
+    CxImage before(scan);
+    ASSERT_TRUE(scan.ExpressInStandardPalette8());
+    EXPECT_EQ(scan.GetBpp(), 8u);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 13; ++x)
+            EXPECT_EQ(scan.GetPixelColor(x, y), before.GetPixelColor(x, y)) << x << "," << y;
+
+    CxImage grey;
+    ASSERT_TRUE(grey.Create(4, 4, 8));
+    grey.DrawLine(0, 0, 3, 0, qRgb(7, 7, 7));  // index 7 of the grey ramp: no standard colour
+    EXPECT_FALSE(grey.ExpressInStandardPalette8());
+    EXPECT_EQ(grey.GetBpp(), 8u);
+    EXPECT_EQ(grey.GetPixelColor(0, 0), qRgb(7, 7, 7));
+
+    CxImage colour;
+    ASSERT_TRUE(colour.Create(4, 4, 24));
+    EXPECT_FALSE(colour.ExpressInStandardPalette8());
+    EXPECT_EQ(colour.GetBpp(), 24u);
+}
