@@ -113,8 +113,15 @@ void CxImage::DrawLine(int32_t startX, int32_t startY, int32_t endX, int32_t end
     const int64_t sy = dy < 0 ? -1 : 1;
     const int64_t adx = std::abs(dx);
     const int64_t ady = std::abs(dy);
-    // Only the steps whose major coordinate lies inside the image are walked.
-    if (adx >= ady) {
+    // Only the steps whose major coordinate lies inside the image are walked; straight lines
+    // (the linker's frame) need no minor offsets.
+    if (ady == 0 || adx == 0) {
+        const bool across = ady == 0;
+        const StepRange steps = across ? StepsInside(startX, sx, adx, raster.width)
+                                       : StepsInside(startY, sy, ady, raster.height);
+        for (int64_t i = steps.first; i <= steps.last; ++i)
+            plot(across ? startX + sx * i : startX, across ? startY : startY + sy * i);
+    } else if (adx >= ady) {
         const StepRange steps = StepsInside(startX, sx, adx, raster.width);
         for (int64_t i = steps.first; i <= steps.last; ++i)
             plot(startX + sx * i, startY + sy * MinorOffset(i, adx, ady));

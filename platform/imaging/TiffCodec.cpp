@@ -152,30 +152,6 @@ bool ReadScanlines(TIFF* tif, Raster& raster)
     return true;
 }
 
-// Whole strips in one decoder call each (a page is usually one strip), read straight into the
-// raster and then moved apart to its padded rows, last row first.
-bool ReadStrips(TIFF* tif, Raster& raster)
-{
-    uint32_t rowsPerStrip = raster.height;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, raster.height);
-    const size_t scanline = size_t(TIFFScanlineSize(tif));
-    const uint32_t strips = TIFFNumberOfStrips(tif);
-    if (scanline == 0 || scanline > raster.stride || uint64_t(strips) * rowsPerStrip < raster.height)
-        return false;
-    for (uint32_t strip = 0; strip * uint64_t(rowsPerStrip) < raster.height; ++strip) {
-        const uint32_t first = strip * rowsPerStrip;
-        const uint32_t rows = std::min(rowsPerStrip, raster.height - first);
-        uint8_t* packed = raster.Row(first);
-        const tmsize_t wanted = tmsize_t(rows * scanline);
-        if (TIFFReadEncodedStrip(tif, strip, packed, wanted) != wanted)
-            return false;
-        for (uint32_t i = rows; i-- > 1;)
-            std::memmove(raster.Row(first + i), packed + i * scanline, scanline);
-    }
-    return true;
-}
-
 bool ReadIndexed(TIFF* tif, uint32_t width, uint32_t height, uint16_t bps, uint16_t photometric, Raster& raster)
 {
     std::vector<QRgb> palette;
@@ -191,7 +167,8 @@ bool ReadIndexed(TIFF* tif, uint32_t width, uint32_t height, uint16_t bps, uint1
     if (!raster.Allocate(width, height, bps, false))
         return false;
     raster.palette = std::move(palette);
-    return ReadStrips(tif, raster);
+    // Decoded row by row straight into the page's own rows, which are padded to 4 bytes.
+    return size_t(TIFFScanlineSize(tif)) <= raster.stride && ReadScanlines(tif, raster);
 }
 
 bool ReadRgb(TIFF* tif, uint32_t width, uint32_t height, Raster& raster)
