@@ -42,6 +42,11 @@ std::string GetExeDir()
     return ExeDirOf(FromFsName(ReadSelfExe()));
 }
 
+QString GetExeDirW()
+{
+    return Cp1252ToQString(GetExeDir());
+}
+
 void SetExeDirOverride(const std::string& dir)
 {
     if (dir.empty())

@@ -203,14 +203,3 @@ void CScannerApp::RunRoleDialog(const std::string& argumentText)
     }
     dialog->exec();
 }
-
-std::string JoinArguments(int argc, char** argv)
-{
-    std::string text;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            text += ' ';
-        text += argv[i];
-    }
-    return Utf8ToCp1252(text);
-}

@@ -75,6 +75,3 @@ extern CScannerApp theApp;
 // The current application object: the last one constructed that still lives (theApp in the
 // program; tests make their own).
 CScannerApp& GetScannerApp();
-
-// The argument text: argv[1..] joined by single blanks, converted to the program's cp1252.
-std::string JoinArguments(int argc, char** argv);

@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "store/DueDate.h"
 #include "store/FolderContents.h"
+#include "FarmVersion.h"
 #include "FileOps.h"
 #include "hostlink/HostLink.h"
 #include "app/ScannerResources.h"
@@ -21,7 +22,7 @@
 
 namespace {
 const DialogTemplate kBrowserTemplate = {
-    CBrowserDlg::IDD, "Corvane - Invoice Browser (V11.5.300)", 443, 447, 8,
+    CBrowserDlg::IDD, "Corvane - Invoice Browser (V" FARM_VERSION_TEXT ")", 443, 447, 8,
     {
         {CBrowserDlg::IDC_DOCUMENTS_GROUP, ControlKind::GroupBox, "Linked Documents", 8, 4, 434, 441, kNone, kTopLeft,
          kBottomRight},

@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "DialogNavigation.h"
 #include "store/DueDate.h"
+#include "FarmVersion.h"
 #include "hostlink/HostLink.h"
 #include "app/ScannerResources.h"
 #include "SplitAt.h"
@@ -21,7 +22,7 @@
 
 namespace {
 const DialogTemplate kLinkerTemplate = {
-    CLinkerDlg::IDD, "Corvane - Invoice Linker (V11.5.300)", 308, 421, 8,
+    CLinkerDlg::IDD, "Corvane - Invoice Linker (V" FARM_VERSION_TEXT ")", 308, 421, 8,
     {
         {CLinkerDlg::IDC_DOCUMENTS_GROUP, ControlKind::GroupBox, "Unprocessed Documents", 4, 1, 297, 415, kNone,
          kTopLeft, kBottomRight},

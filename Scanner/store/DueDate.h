@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LeadingInt.h"
+
 #include <ctime>
 #include <optional>
 #include <string>
@@ -19,9 +21,6 @@ struct PageDate {
 // digits that follow; 0 when none). Names of 8 characters or fewer, and names giving a 0 in any
 // field, have no date.
 std::optional<PageDate> ReadPageDate(const std::string& fileName);
-
-// atoi's reading of the start of text, without consulting the locale.
-int ReadLeadingInt(const std::string& text);
 
 // Local midnight of date; a day past its month's end runs on into the next month (30 February is
 // 1 or 2 March). None for a year before 1900, a month outside 1-12 or a day outside 1-31, or a

@@ -70,3 +70,24 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*
     SyncFolder(FolderOf(fsPath));
     return true;
 }
+
+bool CopyFileAtomically(const std::string& from, const std::string& to, unsigned mode)
+{
+    const int source = open(ToFsName(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return false;
+    const bool copied = WriteFileAtomically(to, [&](FILE* file) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(source, buffer, sizeof(buffer));
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return fchmod(fileno(file), static_cast<mode_t>(mode)) == 0;
+            if (fwrite(buffer, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n))
+                return false;
+        }
+    });
+    close(source);
+    return copied;
+}

@@ -2,6 +2,8 @@
 
 #include "Cp1252.h"
 #include "DialogUnits.h"
+#include "IpAddressCtrl.h"
+#include "LeftTextRadioButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,6 +81,13 @@ QWidget* MakeEdit(QDialog& dialog, const ControlTemplate& c)
     return edit;
 }
 
+QWidget* MakeRadioButton(QDialog& dialog, const ControlTemplate& c)
+{
+    if (c.style & kLeftText)
+        return new LeftTextRadioButton(Cp1252ToQString(c.text), &dialog);
+    return new QRadioButton(Cp1252ToQString(c.text), &dialog);
+}
+
 QWidget* MakeControl(QDialog& dialog, const ControlTemplate& c, const QRect& rect)
 {
     switch (c.kind) {
@@ -94,11 +103,12 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& c, const QRect& rec
     case ControlKind::PushButton: return MakeButton(dialog, c, false);
     case ControlKind::DefPushButton: return MakeButton(dialog, c, true);
     case ControlKind::CheckBox: return new QCheckBox(Cp1252ToQString(c.text), &dialog);
-    case ControlKind::RadioButton: return new QRadioButton(Cp1252ToQString(c.text), &dialog);
+    case ControlKind::RadioButton: return MakeRadioButton(dialog, c);
     case ControlKind::Edit: return MakeEdit(dialog, c);
     case ControlKind::ComboBox: return new QComboBox(&dialog);
     case ControlKind::ListBox: return new QListWidget(&dialog);
     case ControlKind::ListView: return MakeListView(dialog, c);
+    case ControlKind::IpAddress: return new IpAddressCtrl(&dialog);
     }
     return nullptr;
 }

@@ -21,6 +21,7 @@ enum class ControlKind {
     ComboBox,     // drop-down list
     ListBox,
     ListView,     // report-style list
+    IpAddress,    // IPv4 address control (IpAddressCtrl)
 };
 
 // Style bits of a control (the Windows styles the system relies on).
@@ -38,6 +39,7 @@ enum ControlStyle : unsigned {
     kAutoHScroll = 1u << 9,
     kCheckBoxes = 1u << 10,  // list view with a check box per item
     kNoColumnHeader = 1u << 11,
+    kLeftText = 1u << 12,    // radio button with its text on the left
 };
 
 constexpr int IDC_STATIC = -1;

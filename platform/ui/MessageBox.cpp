@@ -54,11 +54,12 @@ int ToResult(int qtButton)
 }
 }
 
-int ShowBox(const std::string& text, BoxIcon icon, BoxButtons buttons)
+int ShowBox(const std::string& text, BoxIcon icon, BoxButtons buttons, const std::string& title)
 {
+    const QString shownTitle = title.empty() ? QString::fromStdString(ExecutableName()) : Cp1252ToQString(title);
     if (Handler())
-        return Handler()(text, icon, buttons);
-    QMessageBox box(ToQtIcon(icon), QString::fromStdString(ExecutableName()), Cp1252ToQString(text));
+        return Handler()(text, icon, buttons, QStringToCp1252(shownTitle));
+    QMessageBox box(ToQtIcon(icon), shownTitle, Cp1252ToQString(text));
     box.setTextFormat(Qt::PlainText);
     const ButtonSet set = ToQtButtons(buttons);
     box.setStandardButtons(set.buttons);

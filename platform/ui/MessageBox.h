@@ -13,10 +13,14 @@ constexpr int IDRETRY = 4;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// A modal message box titled with the executable's name; text is cp1252, shown as plain text.
-// It runs a nested event loop, so timers and sockets keep being served while it is open.
-int ShowBox(const std::string& text, BoxIcon icon = BoxIcon::Exclamation, BoxButtons buttons = BoxButtons::Ok);
+// A modal message box; text and title are cp1252, shown as plain text. An empty title is the
+// executable's name. It runs a nested event loop, so timers and sockets keep being served while
+// it is open.
+int ShowBox(const std::string& text, BoxIcon icon = BoxIcon::Exclamation, BoxButtons buttons = BoxButtons::Ok,
+            const std::string& title = {});
 
-// Replaces the box for tests; an empty handler restores the real one.
-using BoxHandler = std::function<int(const std::string& text, BoxIcon icon, BoxButtons buttons)>;
+// Replaces the box for tests; an empty handler restores the real one. The handler sees the
+// title as the box would show it.
+using BoxHandler =
+    std::function<int(const std::string& text, BoxIcon icon, BoxButtons buttons, const std::string& title)>;
 void SetBoxHandler(BoxHandler handler);

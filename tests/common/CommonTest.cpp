@@ -52,3 +52,25 @@ TEST(ExeDir, IsTheRunningProgramsFolderUnlessOverridden)
     SetExeDirOverride({});
     EXPECT_EQ(GetExeDir(), exe.substr(0, exe.rfind('/')));
 }
+
+TEST(SplitAt, TheWideFormCutsTheSameWay)
+{
+    const SplitCase cases[] = {
+        {"SET_SUPPLIER:42", ':', "SET_SUPPLIER", "42"}, {"LINK_NEXT", ':', "LINK_NEXT", ""},
+        {"A=B=C", '=', "A", "B=C"},                     {"=x", '=', "", "x"},
+        {"", ':', "", ""},                              {"a\nb\nc", '\n', "a", "b\nc"},
+    };
+    for (const SplitCase& c : cases) {
+        QString left = QStringLiteral("stale"), right = QStringLiteral("stale");
+        SplitAt(QString::fromStdString(c.text), QLatin1Char(c.sep), left, right);
+        EXPECT_EQ(left.toStdString(), c.left) << c.text;
+        EXPECT_EQ(right.toStdString(), c.right) << c.text;
+    }
+}
+
+TEST(ExeDir, TheWideFormIsTheSameFolder)
+{
+    SetExeDirOverride("/tmp/B\xFCro");
+    EXPECT_EQ(GetExeDirW(), QStringLiteral("/tmp/B\u00fcro"));
+    SetExeDirOverride({});
+}

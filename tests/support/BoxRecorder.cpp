@@ -2,8 +2,8 @@
 
 BoxRecorder::BoxRecorder(int answer) : m_answer(answer)
 {
-    SetBoxHandler([this](const std::string& text, BoxIcon icon, BoxButtons buttons) {
-        m_boxes.push_back({text, icon, buttons});
+    SetBoxHandler([this](const std::string& text, BoxIcon icon, BoxButtons buttons, const std::string& title) {
+        m_boxes.push_back({text, icon, buttons, title});
         return m_answer;
     });
 }

@@ -12,6 +12,7 @@ public:
         std::string text;
         BoxIcon icon;
         BoxButtons buttons;
+        std::string title;
     };
 
     explicit BoxRecorder(int answer = IDOK);

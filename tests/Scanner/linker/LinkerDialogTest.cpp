@@ -170,7 +170,7 @@ TEST_F(LinkerTest, HostCommandsRunWhileABoxIsOpen)
     Until("CONTROL_STATE");
     Drain();
     std::vector<std::string> duringBox;
-    SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons) {
+    SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons, const std::string&) {
         // The box's own loop serves the host: the next command runs before the box is closed.
         Send("LINK_NEXT");
         if (auto message = m_host->NextMessage(3000))

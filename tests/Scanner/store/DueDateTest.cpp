@@ -82,17 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
         DueCase{"ThreeDigitYearIsImpossible", {" 999-05-01.tif"}, "", " 999-05-01.tif"}),
     [](const ::testing::TestParamInfo<DueCase>& info) { return info.param.name; });
 
-TEST(PageDateTest, FieldsAreReadLikeAtoi)
-{
-    struct {
-        const char* text;
-        int value;
-    } cases[] = {{"2024", 2024}, {"17 0", 17}, {"  +12x", 12}, {"\t-7", -7}, {"x1", 0}, {"", 0}, {"+", 0},
-                 {"0042", 42}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ReadLeadingInt(c.text), c.value) << '"' << c.text << '"';
-}
-
 TEST(PageDateTest, ScannerFileNamesCarryTheirBatchDate)
 {
     const auto date = ReadPageDate("2024-03-05 09-07-03-001.tif");

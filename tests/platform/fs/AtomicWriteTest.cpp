@@ -78,3 +78,24 @@ TEST_F(AtomicWriteTest, TakesACp1252Path)
     EXPECT_TRUE(WriteFileAtomically(P(name), [](FILE* f) { return Put(f, "x"); }));
     EXPECT_EQ(Entries(), QStringList{QString::fromUtf8("caf\xC3\xA9.tif")});
 }
+
+TEST_F(AtomicWriteTest, CopiesAProgramOverTheOldOneWithTheGivenMode)
+{
+    Write(P("new"), "new program");
+    Write(P("program"), "old program");
+    ASSERT_EQ(chmod(P("program").c_str(), 0600), 0);
+    EXPECT_TRUE(CopyFileAtomically(P("new"), P("program"), 0755));
+    EXPECT_EQ(Read(P("program")), "new program");
+    struct stat st {};
+    ASSERT_EQ(stat(P("program").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(Entries(), (QStringList{"new", "program"}));
+}
+
+TEST_F(AtomicWriteTest, ACopyFromAMissingFileLeavesTheOldOne)
+{
+    Write(P("program"), "old program");
+    EXPECT_FALSE(CopyFileAtomically(P("missing"), P("program"), 0755));
+    EXPECT_EQ(Read(P("program")), "old program");
+    EXPECT_EQ(Entries(), QStringList{"program"});
+}

@@ -51,7 +51,7 @@ TEST(ShowBox, YesNoDefaultsToYesAndAnswersInWindowsTerms)
 TEST(ShowBox, TheSeamTakesTheBoxInTests)
 {
     std::string seen;
-    SetBoxHandler([&](const std::string& text, BoxIcon, BoxButtons) {
+    SetBoxHandler([&](const std::string& text, BoxIcon, BoxButtons, const std::string&) {
         seen = text;
         return IDCANCEL;
     });

@@ -1,0 +1,43 @@
+#include "app/CMobile_VantryApp.h"
+
+#include "app/UpdateHandOver.h"
+#include "settings/VantryNames.h"
+#include "setup/CSetupInfoDlg.h"
+#include "sync/CMobile_VantryDlg.h"
+
+#include "ExeDir.h"
+#include "MessageBox.h"
+
+CMobile_VantryApp theApp;
+
+CMobile_VantryApp::CMobile_VantryApp() : m_hMutex(kInstanceLockName) {}
+
+bool CMobile_VantryApp::InitInstance(const std::string& commandLine)
+{
+    if (commandLine == kPostUpdateOption)
+        PostUpdate(GetExeDirW());
+    if (!m_hMutex.Acquire()) {
+        ShowBox("The Corvane Vantry application is already running.", BoxIcon::Plain, BoxButtons::Ok, kProgramTitle);
+        return false;
+    }
+    m_lookup = ReadLookupSettings();
+    if (!LoadSettings() && !RunSetup())
+        return false;
+    CMobile_VantryDlg dlg;
+    dlg.DoModal();
+    return false;
+}
+
+// The first-run questions; false when the user cancels, and nothing is written then.
+bool CMobile_VantryApp::RunSetup()
+{
+    CSetupInfoDlg setup;
+    if (setup.DoModal() != QDialog::Accepted)
+        return false;
+    m_strParlourType = setup.GetParlourType();
+    m_strUserNo = setup.GetUserNo();
+    m_str3G = setup.m_b3G ? QStringLiteral("1") : QStringLiteral("0");
+    m_strAddress = setup.GetAddress();
+    SaveSettings();
+    return true;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "settings/LookupSettings.h"
+#include "settings/ParlourSettings.h"
+
+#include "SingleInstanceLock.h"
+
+#include <string>
+
+// The application object: start-up in one of its roles, and the settings every part of the
+// program reads for the life of the process.
+class CMobile_VantryApp : public ParlourSettings {
+public:
+    CMobile_VantryApp();
+
+    // Start-up after the pre-update role has been ruled out (that role runs without a Qt
+    // application, see main): the post-update clean-up when asked for, then the single-instance
+    // guard, the settings or the setup dialog, and the main dialog until it closes. False on every
+    // path, as the program then ends.
+    bool InitInstance(const std::string& commandLine);
+
+    const LookupSettings& GetLookupSettings() const { return m_lookup; }
+
+    // Held until the process ends.
+    SingleInstanceLock m_hMutex;
+
+private:
+    bool RunSetup();
+
+    LookupSettings m_lookup;
+};
+
+extern CMobile_VantryApp theApp;

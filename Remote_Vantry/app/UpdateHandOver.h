@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The self-update hand-over between three instances of the program:
+//   the running program unpacks the new one into <app>/__update and starts it with -pre-update;
+//   that instance waits until the running one has ended, puts the new program in place of the
+//   old one and starts it with -post-update; the post-update instance removes the update copy
+//   and runs normally.
+
+// The pre-update role, run from the update folder ownFolder. Whether the post-update instance
+// was started.
+bool PreUpdate(const QString& ownFolder);
+
+// The post-update clean-up in the application folder appFolder.
+void PostUpdate(const QString& appFolder);
+
+// How long the pre-update instance waits for the running program to end, and how often it looks.
+inline constexpr int kPreUpdateWaitMs = 10000;
+inline constexpr int kPreUpdateProbeMs = 50;
+// How long the post-update instance lets the pre-update instance end before deleting its file.
+inline constexpr int kPostUpdateDelayMs = 1000;

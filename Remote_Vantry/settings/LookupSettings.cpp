@@ -1,0 +1,21 @@
+#include "settings/LookupSettings.h"
+
+#include "settings/SettingsText.h"
+#include "settings/TimeoutsFile.h"
+
+#include "ExeDir.h"
+#include "FileOps.h"
+
+QString GetLookupFilePath()
+{
+    return GetExeDirW() + QStringLiteral("/Vantry_Lookup.vkn");
+}
+
+LookupSettings ReadLookupSettings()
+{
+    std::string bytes;
+    if (!ReadWholeFile(ToStdString(GetLookupFilePath()), bytes))
+        return {};
+    const QString text = NormaliseConfigText(bytes);
+    return {FindConfigValue(text, QStringLiteral("LookupBaseAddress")), FindConfigValue(text, QStringLiteral("LookupKey"))};
+}

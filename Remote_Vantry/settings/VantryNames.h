@@ -1,0 +1,18 @@
+#pragma once
+
+// The executable's file name, set by the build (no extension on this platform).
+inline constexpr const char* kExeName = VANTRY_EXE_NAME;
+// The title of the program's message boxes.
+inline constexpr const char* kProgramTitle = VANTRY_EXE_NAME;
+// The single-instance guard's name.
+inline constexpr const char* kInstanceLockName = "Corvane Mobile Vantry";
+// The update hand-over's folder, next to the program.
+inline constexpr const char* kUpdateFolderName = "__update";
+
+inline constexpr const char* kPreUpdateOption = "-pre-update";
+inline constexpr const char* kPostUpdateOption = "-post-update";
+
+// The program's string table. Sockets need no start-up on this platform, so string 103 is never
+// shown; it stays with the others as the table's entry.
+inline constexpr const char* IDS_ABOUTBOX = "&About Mobile_Vantry...";                     // 101
+inline constexpr const char* IDS_SOCKETS_INIT_FAILED = "Windows sockets initialization failed.";  // 103

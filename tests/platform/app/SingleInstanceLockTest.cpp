@@ -1,0 +1,90 @@
+#include "SingleInstanceLock.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+// A private runtime folder, so the test never meets a real program's lock.
+class SingleInstanceLockTest : public ::testing::Test {
+protected:
+    SingleInstanceLockTest() : m_old(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "")
+    {
+        setenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8().constData(), 1);
+    }
+    ~SingleInstanceLockTest() override
+    {
+        if (m_old.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
+    }
+
+    // flock(1) holds the lock file in another process until it is killed (--no-fork: the process
+    // that holds it is the one started).
+    void HoldInOtherProcess(const std::string& path)
+    {
+        m_holder.start(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("--no-fork"),
+                                                 QString::fromStdString(path), QStringLiteral("sleep"), QStringLiteral("30")});
+        ASSERT_TRUE(m_holder.waitForStarted(5000));
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_old;
+    QProcess m_holder;
+};
+}
+
+TEST_F(SingleInstanceLockTest, TheFirstHolderWinsUntilItLetsGo)
+{
+    auto first = std::make_unique<SingleInstanceLock>("Test Lock");
+    SingleInstanceLock second("Test Lock");
+    EXPECT_TRUE(first->IsFree());
+    EXPECT_TRUE(first->Acquire());
+    EXPECT_FALSE(second.IsFree());
+    EXPECT_FALSE(second.Acquire());
+    first.reset();
+    EXPECT_TRUE(second.IsFree());
+    EXPECT_TRUE(second.Acquire());
+    EXPECT_EQ(second.Path(), m_dir.path().toStdString() + "/Test Lock.lock");
+}
+
+TEST_F(SingleInstanceLockTest, TheFileIsTheUsersAloneAndStaysAfterwards)
+{
+    {
+        SingleInstanceLock lock("Test Lock");
+        ASSERT_TRUE(lock.Acquire());
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((m_dir.path().toStdString() + "/Test Lock.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SingleInstanceLockTest, ALockHeldByAnotherProcessIsWaitedForUntilItsHolderDies)
+{
+    SingleInstanceLock lock("Test Lock");
+    HoldInOtherProcess(lock.Path());
+    ASSERT_TRUE(QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("0.3")}) == 0);
+    EXPECT_FALSE(lock.IsFree());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(lock.WaitUntilFree(300, 50));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+
+    m_holder.kill();
+    m_holder.waitForFinished(5000);
+    EXPECT_TRUE(lock.WaitUntilFree(5000, 50));
+    EXPECT_TRUE(lock.Acquire());
+}
+
+TEST_F(SingleInstanceLockTest, WithoutARuntimeFolderTheLockIsPerUserInTmp)
+{
+    unsetenv("XDG_RUNTIME_DIR");
+    SingleInstanceLock lock("Test Lock");
+    EXPECT_EQ(lock.Path(), "/tmp/Test Lock-" + std::to_string(getuid()) + ".lock");
+}
