@@ -64,8 +64,9 @@ public:
         m_host.Send(command);
         m_host.WaitFor([&](const std::string& m) { return m.rfind(until, 0) == 0; }, 60000);
     }
-    // SET_SUPPLIER ends with the report of its SKIP, the third one.
-    void Load()
+    // SET_SUPPLIER ends with the report of its SKIP, the third one. Kept out of line, so that a
+    // profiler can collect this part alone.
+    [[gnu::noinline]] void Load()
     {
         m_host.Send("SET_SUPPLIER:42");
         for (int i = 0; i < 3; ++i)
@@ -102,7 +103,7 @@ void BM_LoadSupplierPages(benchmark::State& state)
 
 // What a plain libtiff program does with the same files: each page decoded into a buffer of its
 // own, all of them kept.
-std::vector<std::vector<uint8_t>> DecodeWithPlainLibtiff(const std::string& folder, const QStringList& names)
+[[gnu::noinline]] std::vector<std::vector<uint8_t>> DecodeWithPlainLibtiff(const std::string& folder, const QStringList& names)
 {
     std::vector<std::vector<uint8_t>> pages;
     for (const QString& name : names) {
