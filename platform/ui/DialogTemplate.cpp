@@ -1,5 +1,7 @@
 #include "DialogTemplate.h"
 
+#include "CAnimateCtrl.h"
+#include "CProgressCtrl.h"
 #include "Cp1252.h"
 #include "DialogUnits.h"
 #include "IpAddressCtrl.h"
@@ -109,6 +111,8 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& c, const QRect& rec
     case ControlKind::ListBox: return new QListWidget(&dialog);
     case ControlKind::ListView: return MakeListView(dialog, c);
     case ControlKind::IpAddress: return new IpAddressCtrl(&dialog);
+    case ControlKind::Progress: return new CProgressCtrl(&dialog);
+    case ControlKind::Animation: return new CAnimateCtrl(&dialog);
     }
     return nullptr;
 }
