@@ -123,7 +123,8 @@ void BM_PrintPagesThroughCups(benchmark::State& state)
     size_t jobs = 0;
     for (auto _ : state) {
         bench.Dialog().PrintPages();
-        if (cups.CompletedJobs("Office", ++jobs, 60000).size() != jobs)
+        ++jobs;
+        if (cups.CompletedJobs("Office", jobs, 60000).size() != jobs)
             state.SkipWithError("the job did not complete");
     }
     SetPrintDialogHandler({});
