@@ -17,6 +17,19 @@ std::string UnmovedPagePath(const std::string& target, bool blank)
     return GetScannedDocumentsDir() + "/tmp " + (blank ? "blank " : "document ") + FileNameOf(target);
 }
 
+// A page file left as tmp.tif (by a crash, or a page that could be moved nowhere) is set apart
+// under a free name before the next page is saved over it.
+void SetAsideLeftoverPage()
+{
+    const std::string temp = TempScanFilePath();
+    if (SizeOfFile(temp) < 0)
+        return;
+    for (int n = 1; n < 10000; ++n) {
+        if (MoveNoReplace(temp, GetScannedDocumentsDir() + "/tmp recovered " + std::to_string(n) + ".tif"))
+            return;
+    }
+}
+
 std::string FormatMoveFailure(const std::string& from, const std::string& to)
 {
     std::string text = "Failed to movile %s to %s";
@@ -63,6 +76,7 @@ ScanBatch::StoredPage ScanBatch::StorePage(const void* packedDib, size_t size)
 {
     CxImage page(CXIMAGE_FORMAT_TIF);
     page.CreateFromHANDLE(packedDib, size);
+    SetAsideLeftoverPage();
     // The save is atomic: the size read below is that of this page's complete, closed file.
     if (!page.Save(TempScanFilePath(), CXIMAGE_FORMAT_TIF))
         return KeepUnsavedPage(std::move(page));

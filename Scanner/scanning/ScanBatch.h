@@ -11,7 +11,8 @@
 // One scan batch's page files: every transferred page is saved as Scanned Documents/tmp.tif
 // (G4 for 1-bit pages), sorted by that file's size into a blank or a document page, and moved
 // under the batch's time-stamp and its own counter into the supplier's Blanks or Unprocessed
-// folder. A page is never lost: until the move it lies as tmp.tif, afterwards under its name.
+// folder. A page is never lost: until the move it lies as tmp.tif (set apart as "tmp recovered N.tif"
+// before the next page is saved there), afterwards under its name.
 class ScanBatch {
 public:
     // A saved page file below this many bytes holds a blank page.

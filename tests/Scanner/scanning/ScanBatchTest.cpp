@@ -111,6 +111,17 @@ TEST_F(ScanBatchTest, FailedMoveKeepsThePageApartAndGoesOn)
     EXPECT_GE(SizeOfFile(first.path), ScanBatch::kBlankPageLimit);
 }
 
+TEST_F(ScanBatchTest, PageLeftAsTmpByACrashIsSetApartNotReplaced)
+{
+    m_folder.WriteFile("Scanned Documents/tmp.tif", "page of a crashed batch");
+    m_folder.WriteFile("Scanned Documents/tmp recovered 1.tif", "recovered before");
+    const ScanBatch::StoredPage page = Store(TextPageDib());
+    EXPECT_EQ(page.path, m_batch.m_strUnprocessedFolder + "/2026-12-17 09-05-03-001.tif");
+    EXPECT_EQ(m_folder.ReadFile("Scanned Documents/tmp recovered 1.tif"), "recovered before");
+    EXPECT_EQ(m_folder.ReadFile("Scanned Documents/tmp recovered 2.tif"), "page of a crashed batch");
+    EXPECT_FALSE(m_folder.Exists("Scanned Documents/tmp.tif"));
+}
+
 TEST_F(ScanBatchTest, UnsavedPageIsShownButNotCounted)
 {
     m_folder.MakeFolder("Scanned Documents/tmp.tif");  // nothing can be written under that name
