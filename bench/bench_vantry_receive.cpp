@@ -72,7 +72,7 @@ void BM_ReceivePackage20MB(benchmark::State& state)
     folder.WriteFile("Parlour_Timeouts.vkn", kTimeouts);
     folder.CopyExecutable(VANTRY_EXE);
     folder.MakeFolder("listener");
-    ZipEntrySpec entry{"Herd.dat", RandomBytes(kPackageSize - 120)};
+    ZipEntryPlan entry{"Herd.dat", RandomBytes(kPackageSize - 120)};
     entry.stored = true;
     WriteZip(folder.PathOf("listener/herd.zip"), {entry});
     theApp.m_strDatasetName = QStringLiteral("Farm1");

@@ -49,7 +49,7 @@ std::string PackageSyncFixture::ServeAnswered(const std::string& file, const std
     return Serve(file, name, type, chunk) + "expect MORE_DATA|\n";
 }
 
-std::string PackageSyncFixture::Package(const std::string& file, const std::vector<ZipEntrySpec>& entries) const
+std::string PackageSyncFixture::Package(const std::string& file, const std::vector<ZipEntryPlan>& entries) const
 {
     const std::string path = m_folder.PathOf("listener/" + file);
     EXPECT_TRUE(WriteZip(path, entries)) << path;
@@ -58,12 +58,12 @@ std::string PackageSyncFixture::Package(const std::string& file, const std::vect
 
 std::string PackageSyncFixture::PackageOfSize(const std::string& file, const std::string& entry, size_t size) const
 {
-    ZipEntrySpec spec{entry, RandomBytes(size, 11)};
-    spec.stored = true;
-    const std::string path = Package(file, {spec});
+    ZipEntryPlan plan{entry, RandomBytes(size, 11)};
+    plan.stored = true;
+    const std::string path = Package(file, {plan});
     const size_t overhead = static_cast<size_t>(QFileInfo(QString::fromStdString(path)).size()) - size;
-    spec.content = RandomBytes(size - overhead, 11);
-    Package(file, {spec});
+    plan.content = RandomBytes(size - overhead, 11);
+    Package(file, {plan});
     EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), static_cast<qint64>(size));
     return path;
 }

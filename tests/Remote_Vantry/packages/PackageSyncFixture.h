@@ -22,7 +22,7 @@ protected:
                                      int chunk = 10000);
 
     // Writes listener/<file>; the path the scenario names.
-    std::string Package(const std::string& file, const std::vector<ZipEntrySpec>& entries) const;
+    std::string Package(const std::string& file, const std::vector<ZipEntryPlan>& entries) const;
     // A package of exactly size bytes: one stored entry of random bytes.
     std::string PackageOfSize(const std::string& file, const std::string& entry, size_t size) const;
     // An sh script as a package of one entry.

@@ -106,7 +106,7 @@ TEST_P(HostilePackageTest, IsAnsweredWithMoreDataWritesNothingOutsideAndTheLoade
     if (c.corrupt) {
         std::ofstream(m_folder.PathOf("listener/bad.zip"), std::ios::binary) << RandomBytes(3000, 5);
     } else {
-        ZipEntrySpec hostile{entry, "written outside"};
+        ZipEntryPlan hostile{entry, "written outside"};
         if (c.symlink) {
             hostile.madeByUnix = true;
             hostile.unixMode = 0120777;

@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Outside())));
     }
 
-    bool Unpack(const std::vector<ZipEntrySpec>& entries)
+    bool Unpack(const std::vector<ZipEntryPlan>& entries)
     {
         if (!WriteZip(Archive(), entries))
             ADD_FAILURE() << "cannot write the test archive";
@@ -70,7 +70,7 @@ protected:
 
 struct HostileCase {
     const char* label;
-    ZipEntrySpec entry;
+    ZipEntryPlan entry;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out)
@@ -83,14 +83,14 @@ class HostileEntryTest : public UnzipperTest, public ::testing::WithParamInterfa
 
 TEST_F(UnzipperTest, UnpacksFoldersFilesTimesAndModes)
 {
-    ZipEntrySpec script{"tools/run.sh", "#!/bin/sh\necho hi\n"};
+    ZipEntryPlan script{"tools/run.sh", "#!/bin/sh\necho hi\n"};
     script.madeByUnix = true;
     script.unixMode = 0100777;
-    ZipEntrySpec secret{"tools/secret.dat", "owner only"};
+    ZipEntryPlan secret{"tools/secret.dat", "owner only"};
     secret.madeByUnix = true;
     secret.unixMode = 0100600;
-    ZipEntrySpec windows{"data\\herd\\Cows.dat", "cows"};
-    ZipEntrySpec folder{"empty\\", ""};
+    ZipEntryPlan windows{"data\\herd\\Cows.dat", "cows"};
+    ZipEntryPlan folder{"empty\\", ""};
 
     EXPECT_TRUE(Unpack({script, secret, windows, folder}));
     EXPECT_EQ(Read(In("tools/run.sh")), script.content);
@@ -117,8 +117,8 @@ TEST_F(UnzipperTest, UnpacksFoldersFilesTimesAndModes)
 
 TEST_F(UnzipperTest, DecodesNamesByTheUtf8FlagElseAsWindows1252)
 {
-    ZipEntrySpec windows{"Caf\xe9.txt", "cp1252"};
-    ZipEntrySpec unicode{"\xc5\xbe" "eme.txt", "utf8"};  // "žeme"
+    ZipEntryPlan windows{"Caf\xe9.txt", "cp1252"};
+    ZipEntryPlan unicode{"\xc5\xbe" "eme.txt", "utf8"};  // "žeme"
     unicode.utf8Flag = true;
     EXPECT_TRUE(Unpack({windows, unicode}));
     EXPECT_EQ(Read(In("Caf\xc3\xa9.txt")), "cp1252");
@@ -171,8 +171,8 @@ TEST_F(UnzipperTest, NotAnArchiveDoesNotOpen)
 
 TEST_F(UnzipperTest, EntryFailingItsCrcIsNotWritten)
 {
-    ZipEntrySpec good{"good.dat", "good bytes"};
-    ZipEntrySpec bad{"bad.dat", "CONTENT-THAT-WILL-BE-DAMAGED"};
+    ZipEntryPlan good{"good.dat", "good bytes"};
+    ZipEntryPlan bad{"bad.dat", "CONTENT-THAT-WILL-BE-DAMAGED"};
     bad.stored = true;
     ASSERT_TRUE(WriteZip(Archive(), {good, bad}));
     ASSERT_TRUE(CorruptFirst(Archive(), "CONTENT-THAT"));
@@ -201,7 +201,7 @@ TEST_F(UnzipperTest, SymlinkAlreadyInTheFolderIsNeverFollowed)
 
 TEST_P(HostileEntryTest, IsSkippedTheRestWrittenNothingOutside)
 {
-    ZipEntrySpec hostile = GetParam().entry;
+    ZipEntryPlan hostile = GetParam().entry;
     if (hostile.name == "ABSOLUTE")
         hostile.name = Outside() + "/abs";
 
@@ -215,17 +215,17 @@ TEST_P(HostileEntryTest, IsSkippedTheRestWrittenNothingOutside)
 }
 
 namespace {
-ZipEntrySpec SymlinkEntry()
+ZipEntryPlan SymlinkEntry()
 {
-    ZipEntrySpec link{"link", "../outside"};
+    ZipEntryPlan link{"link", "../outside"};
     link.madeByUnix = true;
     link.unixMode = 0120777;
     return link;
 }
 
-ZipEntrySpec FifoEntry()
+ZipEntryPlan FifoEntry()
 {
-    ZipEntrySpec fifo{"pipe", ""};
+    ZipEntryPlan fifo{"pipe", ""};
     fifo.madeByUnix = true;
     fifo.unixMode = 0010644;
     return fifo;

@@ -6,7 +6,7 @@
 #include <iterator>
 
 namespace {
-zip_fileinfo InfoOf(const ZipEntrySpec& e)
+zip_fileinfo InfoOf(const ZipEntryPlan& e)
 {
     zip_fileinfo info{};
     info.tmz_date.tm_year = static_cast<uInt>(e.year);
@@ -19,7 +19,7 @@ zip_fileinfo InfoOf(const ZipEntrySpec& e)
     return info;
 }
 
-bool AddEntry(zipFile zip, const ZipEntrySpec& e)
+bool AddEntry(zipFile zip, const ZipEntryPlan& e)
 {
     const zip_fileinfo info = InfoOf(e);
     const uLong madeBy = e.madeByUnix ? (3u << 8) | 30u : 20u;
@@ -34,13 +34,13 @@ bool AddEntry(zipFile zip, const ZipEntrySpec& e)
 }
 }
 
-bool WriteZip(const std::string& path, const std::vector<ZipEntrySpec>& entries)
+bool WriteZip(const std::string& path, const std::vector<ZipEntryPlan>& entries)
 {
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     if (!zip)
         return false;
     bool ok = true;
-    for (const ZipEntrySpec& e : entries)
+    for (const ZipEntryPlan& e : entries)
         ok = AddEntry(zip, e) && ok;
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
