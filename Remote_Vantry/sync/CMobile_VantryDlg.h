@@ -3,6 +3,7 @@
 #include "sync/CSyncSocket.h"
 
 #include "CAsyncSocket.h"
+#include "ChildProcess.h"
 #include "SystemMenu.h"
 
 #include <QDialog>
@@ -11,9 +12,12 @@
 #include <QTimer>
 
 #include <map>
+#include <vector>
 
 class CAnimateCtrl;
 class CProgressCtrl;
+class CUnzipper;
+struct MilkFile;
 class QLabel;
 class QPushButton;
 
@@ -30,7 +34,9 @@ struct ReceivedFile {
 // (returns true), starts the next state's timer, or ends the sync through EndSync.
 //
 // The handlers live in files by concern: _Timers (the state machine), _Discovery (finding the
-// listener), _Connect (connecting and identifying), _Waiting (the listener's messages).
+// listener), _Connect (connecting and identifying), _Waiting (the listener's messages), and in
+// packages/: _Receive (parameters, files and updates), _Loaders (running the received batch
+// files), _Milk (the milk upload).
 class CMobile_VantryDlg : public QDialog {
     Q_OBJECT
 public:
@@ -61,6 +67,14 @@ public:
     bool ConnectingToListener();
     bool SendIdentify();
     bool WaitingForData();
+    bool ProcessFiles();
+    bool WaitingForExecute();
+    bool SendMilkData();
+
+    // Starts program (relative to the program folder) with its arguments, from the program
+    // folder; the process is kept in m_ProcessInfo. Whether it started.
+    bool RunProcess(const QString& program, const QStringList& arguments,
+                    ChildProcess::Grouping grouping = ChildProcess::Grouping::OwnGroup);
 
     bool CreateBroadcastSocket();
     bool BroadcastHello();
@@ -78,16 +92,27 @@ public:
     bool m_bSyncInProgress = false;
     CAsyncSocket m_udpSocket;
     CSyncSocket m_tcpSocket;
+    // The file being received; later the path of the milk archive being sent.
+    QString m_strFileName;
     QString m_strDataType;
     int m_nBroadcasts = 0;
     int m_nConnectTicks = 0;
     int m_nDataTicks = 0;
+    int m_nExecuteTicks = 0;
+    // The last loading process started (its process group is ended with it on a time-out).
+    ChildProcess m_ProcessInfo;
     bool m_bNewUser = false;
+    bool m_bMilkWanted = false;
     bool m_bNoUpdateDelete = false;
     QString m_strListenerIP;
     bool m_bListenerConnected = false;
+    int m_nUploadSize = 0;
+    std::vector<char> m_pUpload;
+    int m_nUploadSent = 0;
     // Arrival number to the unpacked archive, in arrival order.
     std::map<int, ReceivedFile> ReceivedFileMap;
+    // The received file the loading step looks at next.
+    std::map<int, ReceivedFile>::const_iterator m_itFile;
     QIcon m_hIcon;
     QLabel* m_statusText = nullptr;
     QPushButton* m_syncButton = nullptr;
@@ -109,6 +134,18 @@ private:
     bool HandleListenerMessage(const QString& message);
     bool OnHelloMobile(const QString& rest);
     bool OnRequestDenied(const QString& reason);
+    bool OnParlourParams(const QString& fields);
+    bool OnDataStart(const QString& fields);
+    bool OnKeepAliveMilk(const QString&);
+    bool OnKeepAliveNoMilk(const QString&);
+    bool OnKeepAliveMilkNoUpdateDelete(const QString&);
+    bool OnKeepAliveNoMilkNoUpdateDelete(const QString&);
+    bool OnNextChunk(const QString&);
+    bool StartProcessingFiles(bool milkWanted);
+    bool OnTransferComplete();
+    bool StoreReceivedArchive(std::string& archivePath);
+    bool InstallUpdate(CUnzipper& unzipper, const std::string& archivePath, const QString& firstEntry);
+    bool AnnounceMilkUpload(const MilkFile& milk);
     bool IdleTick();
     void DeleteSyncFiles();
 

@@ -8,13 +8,13 @@
 
 #include "CAnimateCtrl.h"
 #include "CProgressCtrl.h"
-#include "ExeDir.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 // The shortest interval a window timer had; 0 and less fire after it too.
@@ -46,6 +46,9 @@ void CMobile_VantryDlg::OnTimer(int id)
         {SyncState::ConnectingToListener, &CMobile_VantryDlg::ConnectingToListener},
         {SyncState::SendIdentify, &CMobile_VantryDlg::SendIdentify},
         {SyncState::WaitingForData, &CMobile_VantryDlg::WaitingForData},
+        {SyncState::ProcessFiles, &CMobile_VantryDlg::ProcessFiles},
+        {SyncState::WaitingForExecute, &CMobile_VantryDlg::WaitingForExecute},
+        {SyncState::SendMilkData, &CMobile_VantryDlg::SendMilkData},
     };
     if (m_nArmedTimer == id)
         m_stateTimer.stop();
@@ -89,17 +92,16 @@ void CMobile_VantryDlg::EndSync(const QString& message)
 
 void CMobile_VantryDlg::DeleteSyncFiles()
 {
-    const QString folder = QString::fromStdString(GetExeDir()) + QLatin1Char('/');
     for (const auto& [arrival, file] : ReceivedFileMap) {
         if (file.dataType == QLatin1String("CowUpdate") && m_bNoUpdateDelete)
             continue;
-        if (IsNameInsideProgramFolder(file.name))
-            QFile::remove(folder + file.name);
+        if (const std::optional<std::string> path = ProgramFilePath(file.name))
+            unlink(path->c_str());
     }
-    // The listener sets this name: it may only ever name a file inside the program folder.
-    const QString milkFile = theApp.GetMilkFiles();
-    if (IsNameInsideProgramFolder(milkFile))
-        QFile::remove(folder + milkFile);
+    // The listener sets this name: it may only ever name a file inside the program folder. A
+    // setting of several names is taken as one name here, as the milk step's search is not.
+    if (const std::optional<std::string> milkFile = ProgramFilePath(theApp.GetMilkFiles()))
+        unlink(milkFile->c_str());
 }
 
 void CMobile_VantryDlg::CloseSockets()

@@ -52,9 +52,8 @@ bool CMobile_VantryDlg::IdleTick()
     return true;
 }
 
-// The listener's messages by their head, tested in this order. The parlour parameters, file
-// transfers, keep-alives and upload requests join this table with the receiving step; until then
-// they count as unknown and are ignored, as unknown messages are.
+// The listener's messages by their head, tested in this order. Anything else is ignored, except
+// that in binary mode the (empty) message is the completed transfer.
 bool CMobile_VantryDlg::HandleListenerMessage(const QString& message)
 {
     struct ListenerMessage {
@@ -64,8 +63,20 @@ bool CMobile_VantryDlg::HandleListenerMessage(const QString& message)
     static const ListenerMessage kMessages[] = {
         {[](const QString& head) { return head.left(kHelloHeadSize) == QLatin1String("HELLO-MOBILE"); },
          &CMobile_VantryDlg::OnHelloMobile},
+        {[](const QString& head) { return head == QLatin1String("PARLOUR_PARAMS"); },
+         &CMobile_VantryDlg::OnParlourParams},
+        {[](const QString& head) { return head == QLatin1String("DATA_START"); }, &CMobile_VantryDlg::OnDataStart},
         {[](const QString& head) { return head == QLatin1String("REQUEST_DENIED"); },
          &CMobile_VantryDlg::OnRequestDenied},
+        {[](const QString& head) { return head == QLatin1String("KEEP_ALIVE_MILK"); },
+         &CMobile_VantryDlg::OnKeepAliveMilk},
+        {[](const QString& head) { return head == QLatin1String("KEEP_ALIVE_NO_MILK"); },
+         &CMobile_VantryDlg::OnKeepAliveNoMilk},
+        {[](const QString& head) { return head == QLatin1String("KEEP_ALIVE_MILK_NO_UPDATE_DELETE"); },
+         &CMobile_VantryDlg::OnKeepAliveMilkNoUpdateDelete},
+        {[](const QString& head) { return head == QLatin1String("KEEP_ALIVE_NO_MILK_NO_UPDATE_DELETE"); },
+         &CMobile_VantryDlg::OnKeepAliveNoMilkNoUpdateDelete},
+        {[](const QString& head) { return head == QLatin1String("NEXT_CHUNK"); }, &CMobile_VantryDlg::OnNextChunk},
     };
     QString head;
     QString rest;
@@ -73,6 +84,8 @@ bool CMobile_VantryDlg::HandleListenerMessage(const QString& message)
     for (const ListenerMessage& entry : kMessages)
         if (entry.matches(head))
             return (this->*entry.handle)(rest);
+    if (m_tcpSocket.m_nReceiveMode == BinaryMode)
+        return OnTransferComplete();
     return true;
 }
 

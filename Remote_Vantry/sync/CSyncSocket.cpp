@@ -10,7 +10,6 @@
 #include <netinet/tcp.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 constexpr int kReadSize = 5000;
@@ -53,7 +52,10 @@ void CSyncSocket::SetReceiveMode(CProgressCtrl* progress, int mode, int size, in
     m_pProgress = progress;
     m_nReceiveMode = mode;
     m_nExpected = size;
-    m_pData.assign(static_cast<size_t>(std::max(size, 0)), '\0');
+    // Reserved, not filled: memory is taken only as the listener's bytes arrive, so an
+    // announced size alone costs nothing.
+    std::vector<char>().swap(m_pData);
+    m_pData.reserve(static_cast<size_t>(std::max(size, 0)));
     m_nReceived = 0;
     m_nChunkSize = chunk;
     if (m_pProgress)
@@ -79,7 +81,7 @@ int CSyncSocket::ReadBinary(int received, const char* bytes)
 {
     if (received < 0)
         return received;
-    std::memcpy(m_pData.data() + m_nReceived, bytes, static_cast<size_t>(received));
+    m_pData.insert(m_pData.end(), bytes, bytes + received);
     m_nReceived += received;
     if (m_pProgress)
         m_pProgress->SetPos(m_nReceived);

@@ -39,7 +39,7 @@ public:
     // One non-blocking read; message gets the next complete text message or stays empty.
     int ReadMessage(QString& message);
     // Text mode: (nullptr, TextMode, 0, 0). Binary mode: the file's size and chunk size, shown
-    // on progress when given. Either way the transfer buffer starts anew, zero-filled.
+    // on progress when given. Either way the transfer buffer starts anew, empty.
     void SetReceiveMode(CProgressCtrl* progress, int mode, int size, int chunk);
 
     int32_t m_nReceiveMode = TextMode;

@@ -3,7 +3,6 @@
 #include "app/CMobile_VantryApp.h"
 #include "sync/CMobile_VantryDlg.h"
 #include "sync/ListenerDenial.h"
-#include "sync/ProgramFolderNames.h"
 
 #include "SyncDialogFixture.h"
 
@@ -127,20 +126,6 @@ TEST_F(SyncDialogTest, EndNeverDeletesOutsideTheProgramFolder)
     m_dialog->ReceivedFileMap[0] = {QStringLiteral("../Milk.dat"), QStringLiteral("Data")};
     m_dialog->EndSync(QStringLiteral("Sync Complete."));
     EXPECT_TRUE(m_folder.Exists("Milk.dat"));
-}
-
-TEST(IsNameInsideProgramFolder, RefusesEveryWayOut)
-{
-    const struct {
-        const char* name;
-        bool inside;
-    } cases[] = {
-        {"Milk.dat", true}, {"sub/Load.bat", true}, {"sub\\Load.bat", true}, {"a..b.dat", true},
-        {"", false}, {"/etc/passwd", false}, {"\\share\\x", false}, {"C:milk.dat", false},
-        {"../x", false}, {"sub/../../x", false}, {"sub\\..\\x", false}, {"..", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsNameInsideProgramFolder(QString::fromLatin1(c.name)), c.inside) << c.name;
 }
 
 TEST(DenialText, EachReasonHasItsText)

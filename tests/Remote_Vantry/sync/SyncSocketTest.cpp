@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -335,4 +336,29 @@ TEST(IsValidIPv4Address, ReadsNoMoreThan65Characters)
     text.push_back('\0');
     uint32_t address = 0;
     EXPECT_FALSE(IsValidIPv4Address(text.data(), address));
+}
+
+namespace {
+long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+}
+
+// A listener that announces a file of nearly 2 GB and sends nothing must not make the parlour
+// PC take that memory.
+TEST(SyncSocketAnnouncement, AnAnnouncedSizeAloneTakesNoMemory)
+{
+    CSyncSocket socket;
+    const long before = ResidentKiB();
+    socket.SetReceiveMode(nullptr, BinaryMode, 2'000'000'000, 10000);
+    EXPECT_LT(ResidentKiB() - before, 64 * 1024);
+    EXPECT_TRUE(socket.m_pData.empty());
+    socket.SetReceiveMode(nullptr, TextMode, 0, 0);
 }
