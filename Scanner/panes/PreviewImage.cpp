@@ -16,11 +16,6 @@ void TakePageSize(CZoomablePreviewDoc& document)
     document.m_nPageHeight = static_cast<int32_t>(document.m_pDisplayImage->GetHeight());
 }
 
-void Smooth(CxImage& display)
-{
-    display.IncreaseBppFiltered(24, kSmoothingKernel, 3, kSmoothingDivisor, 0);
-}
-
 void ShowImage(CxImage& image, CZoomablePreviewDoc& document, bool smooth)
 {
     if (&image != document.m_pDisplayImage.get()) {
@@ -34,18 +29,10 @@ void ShowImage(CxImage& image, CZoomablePreviewDoc& document, bool smooth)
     }
     if (smooth && !document.m_bSmoothed) {
         const WaitCursor wait;
-        Smooth(*document.m_pDisplayImage);
+        document.m_pDisplayImage->IncreaseBppFiltered(24, kSmoothingKernel, 3, kSmoothingDivisor, 0);
         document.m_bSmoothed = true;
     }
     TakePageSize(document);
-}
-
-void RefreshView(CZoomablePreviewDoc& document, bool smooth, bool keepZoom)
-{
-    if (CZoomablePreviewView* view = document.GetFirstView()) {
-        view->m_bSmooth = smooth;
-        view->UpdateView(keepZoom);
-    }
 }
 
 void ClearImage(CZoomablePreviewDoc& document)
@@ -62,28 +49,10 @@ void SetPreviewImage(CxImage* image, CZoomablePreviewDoc* document, bool smooth,
         ShowImage(*image, *document, smooth);
     else
         ClearImage(*document);
-    RefreshView(*document, smooth, keepZoom);
-}
-
-std::unique_ptr<CxImage> MakeSmoothedCopy(CxImage page)
-{
-    auto display = std::make_unique<CxImage>(std::move(page));
-    Smooth(*display);
-    return display;
-}
-
-void SetSmoothedPreviewImage(CxImage* image, std::unique_ptr<CxImage> smoothed, CZoomablePreviewDoc* document,
-                             bool keepZoom)
-{
-    if (!image || !smoothed) {
-        SetPreviewImage(image, document, true, keepZoom);
-        return;
+    if (CZoomablePreviewView* view = document->GetFirstView()) {
+        view->m_bSmooth = smooth;
+        view->UpdateView(keepZoom);
     }
-    document->m_pSourceImage = image;
-    document->m_pDisplayImage = std::move(smoothed);
-    document->m_bSmoothed = true;
-    TakePageSize(*document);
-    RefreshView(*document, true, keepZoom);
 }
 
 bool SaveOverRecordedFile(CxImage& image)

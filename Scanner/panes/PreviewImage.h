@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 class CxImage;
 class CZoomablePreviewDoc;
 
@@ -11,13 +9,6 @@ class CZoomablePreviewDoc;
 // smoothed copy is reused, so repeated paint steps filter nothing again. keepZoom keeps the
 // scale and scroll position; otherwise the page is fitted.
 void SetPreviewImage(CxImage* image, CZoomablePreviewDoc* document, bool smooth, bool keepZoom);
-
-// The smoothed copy SetPreviewImage shows of a page, made ahead: it touches nothing but the
-// page it is handed, so it may be made on another thread while the caller goes on.
-std::unique_ptr<CxImage> MakeSmoothedCopy(CxImage page);
-// SetPreviewImage(image, document, true, keepZoom) with the smoothed copy already made of it.
-void SetSmoothedPreviewImage(CxImage* image, std::unique_ptr<CxImage> smoothed, CZoomablePreviewDoc* document,
-                             bool keepZoom);
 
 // Saves the image as TIFF over the file it records, through a temporary file in the same
 // folder: a failed save leaves the old file whole. False when it failed or records no path.

@@ -54,17 +54,6 @@ void CRoleDialog::RestorePlacement()
 void CRoleDialog::ShowPaneImage(int pane, CxImage* image, bool smooth)
 {
     SetPreviewImage(image, PaneDocument(pane), smooth, false);
-    ShowPaneCaption(pane, image);
-}
-
-void CRoleDialog::ShowSmoothedPaneImage(int pane, CxImage* image, std::unique_ptr<CxImage> smoothed)
-{
-    SetSmoothedPreviewImage(image, std::move(smoothed), PaneDocument(pane), false);
-    ShowPaneCaption(pane, image);
-}
-
-void CRoleDialog::ShowPaneCaption(int pane, const CxImage* image)
-{
     if (!image) {
         SetPaneCaption(pane, {});
         return;

@@ -6,7 +6,6 @@
 
 #include <QIcon>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,8 +46,6 @@ public:
     // Shows a page in a pane, or clears the pane (no image), and captions the pane with the
     // page's file name.
     void ShowPaneImage(int pane, CxImage* image, bool smooth);
-    // The page shown smoothed, from the smoothed copy already made of it.
-    void ShowSmoothedPaneImage(int pane, CxImage* image, std::unique_ptr<CxImage> smoothed);
     // Window-menu commands: 16 to 31 open the About box.
     void OnSysCommand(int commandId);
     // Enter: the focus moves to the next control; the dialog stays open.
@@ -81,8 +78,6 @@ private:
     void KeepPanesOverPlaceholders();
     // The captions' leading blanks follow the window width.
     void RepadCaptions();
-    // The page's name over the pane, or no caption without a page.
-    void ShowPaneCaption(int pane, const CxImage* image);
 
     const RoleFrame& m_frame;
     std::vector<QWidget*> m_rowWidgets;

@@ -8,7 +8,6 @@
 #include "WindowTimers.h"
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -128,11 +127,7 @@ private:
     bool ChooseSource();
     bool RefuseSource();
     void ReleaseAndUnload();
-    // smoothed: the smoothed copy of the page before it, made while this page was stored.
-    void ShowNewPage(std::unique_ptr<CxImage> page, std::unique_ptr<CxImage> smoothed);
-    // From the third page on the page before the new one is shown smoothed: that copy is made
-    // on another thread while the new page is stored.
-    std::future<std::unique_ptr<CxImage>> SmoothLastPageAhead() const;
+    void ShowNewPage(std::unique_ptr<CxImage> page);
 
     // While the source is enabled its event descriptor stands for the window messages that
     // the source would post; each readiness offers one message to the pre-translation.

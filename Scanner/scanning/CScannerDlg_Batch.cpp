@@ -6,7 +6,6 @@
 #include "FileFind.h"
 #include "FileOps.h"
 #include "MessageBox.h"
-#include "panes/PreviewImage.h"
 #include "scanning/IdentityText.h"
 #include "store/DocumentStore.h"
 
@@ -19,7 +18,6 @@
 
 #include <ctime>
 #include <fstream>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -219,31 +217,17 @@ void CScannerDlg::CopyImage(TW_HANDLE hBitmap, const TW_IMAGEINFO&)
 {
     // The batch cannot end under a message box that storing this page may raise.
     m_timers.KillTimer(kBatchTimer);
-    std::future<std::unique_ptr<CxImage>> smoothed = SmoothLastPageAhead();
     const void* dib = DsmGlobalLock(m_hTwainDll, hBitmap);
     ScanBatch::StoredPage stored = m_batch.StorePage(dib, DsmGlobalSize(m_hTwainDll, hBitmap));
     DsmGlobalUnlock(m_hTwainDll, hBitmap);
     if (stored.image)
-        ShowNewPage(std::move(stored.image), smoothed.valid() ? smoothed.get() : nullptr);
+        ShowNewPage(std::move(stored.image));
     m_timers.SetTimer(kBatchTimer, kBatchQuietMs);
 }
 
 // Pages are shown as they arrive: the first above, the second below, and from the third on the
 // one before (smoothed) above the newest. Paging waits for the end of the batch.
-std::future<std::unique_ptr<CxImage>> CScannerDlg::SmoothLastPageAhead() const
-{
-    const int32_t count = PageCount();
-    if (count < 2)
-        return {};
-    // The thread gets a copy of its own: nothing it reads can change under it.
-    try {
-        return std::async(std::launch::async, MakeSmoothedCopy, CxImage(*PageAt(count - 1)));
-    } catch (const std::system_error&) {
-        return {};  // no thread to be had: the pane smooths the page itself
-    }
-}
-
-void CScannerDlg::ShowNewPage(std::unique_ptr<CxImage> page, std::unique_ptr<CxImage> smoothed)
+void CScannerDlg::ShowNewPage(std::unique_ptr<CxImage> page)
 {
     const int32_t key = PageCount();
     m_pageMap[key] = std::move(page);
@@ -253,7 +237,7 @@ void CScannerDlg::ShowNewPage(std::unique_ptr<CxImage> page, std::unique_ptr<CxI
     } else if (n == 2) {
         ShowPage(1, PageAt(1), false);
     } else {
-        ShowSmoothedPaneImage(0, PageAt(n - 2), std::move(smoothed));
+        ShowPage(0, PageAt(n - 2), true);
         ShowPage(1, PageAt(n - 1), false);
     }
     auto* row = new QTreeWidgetItem(m_lcPages, {QString::number(n)});

@@ -111,30 +111,6 @@ TEST_F(PreviewTest, SmoothingRunsOncePerDisplayCopy)
     EXPECT_EQ(RowAcrossTheEdge(*Doc()->m_pDisplayImage), RowAcrossTheEdge(page));
 }
 
-// The scanner makes the smoothed copy ahead on another thread; the pane ends as if it had
-// smoothed the page itself, and without a copy it does.
-TEST_F(PreviewTest, ASmoothedCopyMadeAheadShowsLikeSmoothingInThePane)
-{
-    CxImage page = EdgePage();
-    SetPreviewImage(&page, Doc(), true, false);
-    const QImage shown = Doc()->m_pDisplayImage->ToQImage();
-
-    SetPreviewImage(nullptr, Doc(), false, false);
-    SetSmoothedPreviewImage(&page, MakeSmoothedCopy(page), Doc(), false);
-    EXPECT_TRUE(Doc()->m_bSmoothed);
-    EXPECT_TRUE(View()->m_bSmooth);
-    EXPECT_EQ(Doc()->m_pSourceImage, &page);
-    EXPECT_EQ(Doc()->m_nPageWidth, int32_t(page.GetWidth()));
-    EXPECT_EQ(Doc()->m_nPageHeight, int32_t(page.GetHeight()));
-    EXPECT_EQ(Doc()->m_pDisplayImage->GetBpp(), 24u);
-    EXPECT_EQ(Doc()->m_pDisplayImage->ToQImage(), shown);
-    EXPECT_EQ(page.GetBpp(), 1u);
-
-    SetSmoothedPreviewImage(&page, nullptr, Doc(), false);
-    EXPECT_TRUE(Doc()->m_bSmoothed);
-    EXPECT_EQ(Doc()->m_pDisplayImage->ToQImage(), shown);
-}
-
 TEST_F(PreviewTest, ClearingForgetsThePageAndFitsAnEmptyPage)
 {
     CxImage page = DottedPage(200, 300, {});
