@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +84,27 @@ void BM_EmailPages(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// libtiff's own tool on the same 8-bit page (the watermarked e-mail copy, stored uncompressed):
+// LZW encoding alone, process start included.
+void BM_TiffcpLzwOfTheEmailCopy(benchmark::State& state)
+{
+    BrowserBench bench(1, true);
+    bench.ShowInvoice();
+    bench.Dialog().EmailPages();
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain.tif");
+    const QString copy = QString::fromStdString(bench.Folder() + "/Email/2024-03-05 09-07-03-001.tif");
+    if (QProcess::execute("tiffcp", {"-c", "none", copy, plain}) != 0) {
+        state.SkipWithError("tiffcp (libtiff-tools) is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        if (QProcess::execute("tiffcp", {"-c", "lzw", plain, dir.filePath("lzw.tif")}) != 0)
+            state.SkipWithError("tiffcp failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Up to the queue's PDF: a private CUPS scheduler with a pass-through queue.
 void BM_PrintPagesThroughCups(benchmark::State& state)
 {
@@ -100,7 +123,8 @@ void BM_PrintPagesThroughCups(benchmark::State& state)
     size_t jobs = 0;
     for (auto _ : state) {
         bench.Dialog().PrintPages();
-        if (cups.CompletedJobs("Office", ++jobs, 60000).size() != jobs)
+        ++jobs;
+        if (cups.CompletedJobs("Office", jobs, 60000).size() != jobs)
             state.SkipWithError("the job did not complete");
     }
     SetPrintDialogHandler({});
@@ -110,4 +134,5 @@ void BM_PrintPagesThroughCups(benchmark::State& state)
 
 BENCHMARK(BM_ShowInvoice)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EmailPages)->Args({10, 0})->Args({10, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TiffcpLzwOfTheEmailCopy)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PrintPagesThroughCups)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);

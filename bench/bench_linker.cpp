@@ -1,6 +1,7 @@
 // The Invoice Linker on A4 pages at 300 dpi (1 bit, G4), driven over loopback:
 //  - LINK_NEXT to its CONTROL_STATE report, the page shown smoothed;
-//  - SET_SUPPLIER loading 200 pages, beside decoding the same files with plain libtiff;
+//  - SET_SUPPLIER loading 100 dense text pages to its third report, beside decoding the same files
+//    with plain libtiff into one buffer per page;
 //  - COMMIT_LINKS of 100 pages, beside the reload alone.
 #include "BoxRecorder.h"
 #include "linker/CLinkerDlg.h"
@@ -63,8 +64,9 @@ public:
         m_host.Send(command);
         m_host.WaitFor([&](const std::string& m) { return m.rfind(until, 0) == 0; }, 60000);
     }
-    // SET_SUPPLIER ends with the report of its SKIP, the third one.
-    void Load()
+    // SET_SUPPLIER ends with the report of its SKIP, the third one. Kept out of line, so that a
+    // profiler can collect this part alone.
+    [[gnu::noinline]] void Load()
     {
         m_host.Send("SET_SUPPLIER:42");
         for (int i = 0; i < 3; ++i)
@@ -99,25 +101,31 @@ void BM_LoadSupplierPages(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// What a plain libtiff program does with the same files: each page decoded into a buffer of its
+// own, all of them kept.
+[[gnu::noinline]] std::vector<std::vector<uint8_t>> DecodeWithPlainLibtiff(const std::string& folder, const QStringList& names)
+{
+    std::vector<std::vector<uint8_t>> pages;
+    for (const QString& name : names) {
+        TIFF* tif = TIFFOpen((folder + "/" + name.toStdString()).c_str(), "r");
+        uint32_t height = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+        const size_t scanline = static_cast<size_t>(TIFFScanlineSize(tif));
+        std::vector<uint8_t> pixels(scanline * height);
+        for (uint32_t y = 0; y < height; ++y)
+            TIFFReadScanline(tif, pixels.data() + scanline * y, y);
+        TIFFClose(tif);
+        pages.push_back(std::move(pixels));
+    }
+    return pages;
+}
+
 void BM_PlainLibtiffDecode(benchmark::State& state)
 {
     LinkerBench bench(static_cast<int>(state.range(0)));
     const QStringList names = QDir(QString::fromStdString(bench.Folder())).entryList(QDir::Files, QDir::Name);
-    std::vector<uint8_t> row;
-    for (auto _ : state) {
-        std::vector<std::vector<uint8_t>> pages;
-        for (const QString& name : names) {
-            TIFF* tif = TIFFOpen((bench.Folder() + "/" + name.toStdString()).c_str(), "r");
-            uint32_t height = 0;
-            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-            std::vector<uint8_t> pixels(static_cast<size_t>(TIFFScanlineSize(tif)) * height);
-            for (uint32_t y = 0; y < height; ++y)
-                TIFFReadScanline(tif, pixels.data() + static_cast<size_t>(TIFFScanlineSize(tif)) * y, y);
-            TIFFClose(tif);
-            pages.push_back(std::move(pixels));
-        }
-        benchmark::DoNotOptimize(pages);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeWithPlainLibtiff(bench.Folder(), names));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -140,6 +148,6 @@ void BM_CommitLinks(benchmark::State& state)
 }
 
 BENCHMARK(BM_LinkNextRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_LoadSupplierPages)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainLibtiffDecode)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadSupplierPages)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainLibtiffDecode)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CommitLinks)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -20,7 +20,7 @@ bool CMobile_VantryApp::InitInstance(const std::string& commandLine)
         ShowBox("The Corvane Vantry application is already running.", BoxIcon::Plain, BoxButtons::Ok, kProgramTitle);
         return false;
     }
-    m_lookup = ReadLookupSettings();
+    LoadLookupSettings();
     if (!LoadSettings() && !RunSetup())
         return false;
     CMobile_VantryDlg dlg;

@@ -20,6 +20,8 @@ public:
     bool InitInstance(const std::string& commandLine);
 
     const LookupSettings& GetLookupSettings() const { return m_lookup; }
+    // Reads Vantry_Lookup.vkn; start-up does it once, and the lookup keeps what it read.
+    void LoadLookupSettings() { m_lookup = ReadLookupSettings(); }
 
     // Held until the process ends.
     SingleInstanceLock m_hMutex;

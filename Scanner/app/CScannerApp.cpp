@@ -196,10 +196,5 @@ void CScannerApp::RunRoleDialog(const std::string& argumentText)
                     BoxButtons::Ok);
     }
 
-    std::unique_ptr<QDialog> dialog = CreateRoleDialog(role);
-    if (!dialog) {
-        ShowBox("The " + RoleName(role) + " is not built yet.", BoxIcon::Information, BoxButtons::Ok);
-        return;
-    }
-    dialog->exec();
+    CreateRoleDialog(role)->exec();
 }

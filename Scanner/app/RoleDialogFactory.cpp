@@ -2,6 +2,7 @@
 
 #include "browser/CBrowserDlg.h"
 #include "linker/CLinkerDlg.h"
+#include "scanning/CScannerDlg.h"
 
 std::unique_ptr<QDialog> CreateRoleDialog(ScannerRole role)
 {
@@ -13,15 +14,5 @@ std::unique_ptr<QDialog> CreateRoleDialog(ScannerRole role)
     case ScannerRole::DocumentScanner:
         break;
     }
-    return nullptr;
-}
-
-std::string RoleName(ScannerRole role)
-{
-    switch (role) {
-    case ScannerRole::InvoiceBrowser: return "Invoice Browser";
-    case ScannerRole::InvoiceLinker: return "Invoice Linker";
-    case ScannerRole::DocumentScanner: break;
-    }
-    return "Document Scanner";
+    return std::make_unique<CScannerDlg>();
 }

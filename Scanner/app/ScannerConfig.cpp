@@ -47,16 +47,6 @@ void ReadLastScanner(CScannerApp& app)
     }
 }
 
-void WriteLastScannerFile(const std::string& manufacturer, const std::string& product)
-{
-    if (TrimWhite(manufacturer).empty() && TrimWhite(product).empty())
-        return;
-    std::ofstream out(kLastScannerFile, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return;
-    out << "MANUFACTURER=" << manufacturer << "\r\n" << "PRODUCT=" << product << "\r\n";
-}
-
 void CreateLockFile(CScannerApp& app)
 {
     if (app.m_strLockFile.empty())

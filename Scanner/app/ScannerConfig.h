@@ -10,8 +10,6 @@ bool ReadScannerConfig(CScannerApp& app);
 
 // LastScanner.VKN in the current directory: MANUFACTURER= and PRODUCT= lines.
 void ReadLastScanner(CScannerApp& app);
-// Writes the two lines with CR LF; nothing when both values are blank.
-void WriteLastScannerFile(const std::string& manufacturer, const std::string& product);
 
 // Creates the -K lock file and holds it open; its text stays buffered until the exit.
 void CreateLockFile(CScannerApp& app);

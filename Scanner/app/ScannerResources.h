@@ -29,3 +29,6 @@ inline constexpr const char* kIconBrowser = ":/icons/icon-141.png";
 
 // The name print jobs carry; no string of that number is defined, so jobs are unnamed.
 inline constexpr int AFX_IDS_APP_TITLE = 0xE000;
+
+// The Document Scanner's window icon.
+inline constexpr const char* kIconScanner = ":/icons/icon-139.png";

@@ -15,6 +15,8 @@
 
 #include <QPrinter>
 
+#include <cstdio>
+
 namespace {
 constexpr const char* kEmailScansMessage = "EMAIL_SCANS:";
 // The TABs stand between the words exactly as the text has always had them.
@@ -22,14 +24,24 @@ constexpr const char* kPageTooLargeMessage = "CreateCompatibleBitmap failed. (Pr
 constexpr uint32_t kLzwCodecOption = 5;
 constexpr const char* kNoPrinterMessage =
     "There is no printer to print on: the print system (CUPS) is not running or has no printer set up.";
-constexpr const char* kPrinterNotOpenedMessage = "The printer \"%s\" cannot be opened; nothing was printed.";
 
+// "The printer "<name>" cannot be opened; nothing was printed."
 void ShowPrinterNotOpened(const QString& printerName)
 {
-    const std::string name = QStringToCp1252(printerName);
-    std::string text = kPrinterNotOpenedMessage;
-    text.replace(text.find("%s"), 2, name);
-    ShowBox(text, BoxIcon::Exclamation, BoxButtons::Ok);
+    ShowBox("The printer \"" + QStringToCp1252(printerName) + "\" cannot be opened; nothing was printed.",
+            BoxIcon::Exclamation, BoxButtons::Ok);
+}
+
+// A throw-away copy for the host's e-mail: written in place, without the stored pages' safe
+// replace and its disk flushes. One that cannot be written is left out (or cut short) without a
+// word; the host gets what there is.
+void WriteEmailCopy(CxImage& copy, const std::string& path)
+{
+    FILE* file = std::fopen(ToFsName(path).c_str(), "wb");
+    if (!file)
+        return;
+    copy.Encode(file);
+    std::fclose(file);
 }
 
 // Prints one page copy over the whole printable area of the sheet; its aspect ratio is not kept.
@@ -99,12 +111,10 @@ void CBrowserDlg::EmailPages()
             firstPage = false;
         }
         if (WatermarkAvailable()) {
-            WatermarkPage(copy);
             copy.SetCodecOption(kLzwCodecOption);
-            copy.DecreaseBpp(8);
+            WatermarkEmailCopy(copy);
         }
-        // A copy that cannot be written is left out without a word; the host gets what there is.
-        copy.Save(EmailCopyPath(pageFolder, FileNameOf(page->GetFileName())));
+        WriteEmailCopy(copy, EmailCopyPath(pageFolder, FileNameOf(page->GetFileName())));
     }
     SendToHost(m_pConnection, kEmailScansMessage + m_strEmailFolder);
 }

@@ -46,10 +46,30 @@ void StampWatermark(CxImage& page, const CxImage& mark)
     }
 }
 
+namespace {
+CxImage LoadWatermark()
+{
+    CxImage mark(CXIMAGE_FORMAT_BMP);
+    mark.Load(WatermarkFilePath(), CXIMAGE_FORMAT_BMP);
+    return mark;
+}
+}
+
 void WatermarkPage(CxImage& page)
 {
     page.IncreaseBpp(24);
-    CxImage mark(CXIMAGE_FORMAT_BMP);
-    mark.Load(WatermarkFilePath(), CXIMAGE_FORMAT_BMP);
-    StampWatermark(page, mark);
+    StampWatermark(page, LoadWatermark());
+}
+
+void WatermarkEmailCopy(CxImage& page)
+{
+    // Stamping in true colour and reducing afterwards gives the same pixels as stamping into the
+    // page already in the standard palette, when the page's own colours are standard ones: then
+    // the A4 page in true colour in between is left out.
+    if (page.ExpressInStandardPalette8()) {
+        StampWatermark(page, LoadWatermark());
+        return;
+    }
+    WatermarkPage(page);
+    page.DecreaseBpp(8);
 }

@@ -17,3 +17,6 @@ void StampWatermark(CxImage& page, const CxImage& mark);
 // Turns page into 24 bits per pixel and stamps the watermark file into it, read anew each time.
 // An unreadable file stamps nothing.
 void WatermarkPage(CxImage& page);
+// The e-mail copy of a page: watermarked as WatermarkPage does, then 8 bits per pixel with the
+// standard palette, each pixel taking the nearest colour.
+void WatermarkEmailCopy(CxImage& page);

@@ -46,6 +46,10 @@ public:
     // 8: the standard palette (see StandardPalette.h); 4: the 16 VGA colours; 1: black and white.
     // Each pixel takes the nearest palette colour; no error diffusion.
     bool DecreaseBpp(uint32_t bpp);
+    // A palette image whose colours are all standard colours (a black-and-white scan) re-expressed
+    // at 8 bits in the standard palette, pixel for pixel the same colours; false, and nothing
+    // changed, for any other image.
+    bool ExpressInStandardPalette8();
     // 3x3 kernel (row-major), divisor and offset; edges rescaled to the same weight.
     bool Filter(const int32_t* kernel, int32_t kernelSize, int32_t divisor, int32_t offset);
     // Degrees, positive clockwise; multiples of 90 exactly.

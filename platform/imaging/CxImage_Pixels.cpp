@@ -6,6 +6,7 @@
 #include "PixelFilter.h"
 #include "Rotation.h"
 #include "ScaledRender.h"
+#include "StandardPalette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,36 @@ int64_t MinorOffset(int64_t step, int64_t majorLength, int64_t minorLength)
     return int64_t((__int128(2) * step * minorLength + majorLength) / (__int128(2) * majorLength));
 }
 
+// One coordinate of a line: where it starts, its direction and its length in steps.
+struct Axis {
+    int64_t start;
+    int64_t direction;
+    int64_t length;
+};
+
+// A line along a row or down a column (or a single point), filled as one run: the linker's frame.
+void FillStraightLine(Raster& raster, Axis x, Axis y, uint32_t index, QRgb color)
+{
+    const bool across = y.length == 0;
+    const Axis& fixed = across ? y : x;
+    const Axis& moving = across ? x : y;
+    if (fixed.start < 0 || fixed.start >= int64_t(across ? raster.height : raster.width))
+        return;
+    const StepRange steps = StepsInside(moving.start, moving.direction, moving.length,
+                                        across ? raster.width : raster.height);
+    if (steps.last < steps.first)
+        return;
+    const auto a = uint32_t(moving.start + moving.direction * steps.first);
+    const auto b = uint32_t(moving.start + moving.direction * steps.last);
+    const uint32_t low = std::min(a, b), high = std::max(a, b);
+    // y counts from the bottom row.
+    const uint32_t bottom = raster.height - 1;
+    if (across)
+        raster.FillRow(bottom - uint32_t(fixed.start), low, high, index, color);
+    else
+        raster.FillColumn(uint32_t(fixed.start), bottom - high, bottom - low, index, color);
+}
+
 }  // namespace
 
 bool CxImage::IncreaseBpp(uint32_t bpp)
@@ -44,6 +75,11 @@ bool CxImage::IncreaseBpp(uint32_t bpp)
 bool CxImage::DecreaseBpp(uint32_t bpp)
 {
     return DecreaseDepth(m_data->raster, bpp);
+}
+
+bool CxImage::ExpressInStandardPalette8()
+{
+    return ExpressInPalette8(m_data->raster, StandardPalette256());
 }
 
 bool CxImage::Filter(const int32_t* kernel, int32_t kernelSize, int32_t divisor, int32_t offset)
@@ -108,7 +144,9 @@ void CxImage::DrawLine(int32_t startX, int32_t startY, int32_t endX, int32_t end
     const int64_t adx = std::abs(dx);
     const int64_t ady = std::abs(dy);
     // Only the steps whose major coordinate lies inside the image are walked.
-    if (adx >= ady) {
+    if (adx == 0 || ady == 0) {
+        FillStraightLine(raster, {startX, sx, adx}, {startY, sy, ady}, index, color);
+    } else if (adx >= ady) {
         const StepRange steps = StepsInside(startX, sx, adx, raster.width);
         for (int64_t i = steps.first; i <= steps.last; ++i)
             plot(startX + sx * i, startY + sy * MinorOffset(i, adx, ady));

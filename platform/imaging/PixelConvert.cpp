@@ -2,6 +2,7 @@
 
 #include "StandardPalette.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -123,7 +124,8 @@ bool QuantizeTo(Raster& raster, const std::vector<QRgb>& palette, uint32_t bpp)
     if (raster.IsEmpty() || bpp > 8 || !IsSupportedBpp(bpp) || palette.empty())
         return false;
     Raster target;
-    if (!target.Allocate(raster.width, raster.height, bpp, true))
+    // Bytes per pixel fill every byte themselves; packed pixels are set bit by bit.
+    if (!target.Allocate(raster.width, raster.height, bpp, bpp != 8))
         return false;
     target.palette = PaddedPalette(palette, bpp);
     NearestColor nearest(palette);
@@ -136,6 +138,16 @@ bool QuantizeTo(Raster& raster, const std::vector<QRgb>& palette, uint32_t bpp)
         for (uint32_t y = 0; y < raster.height; ++y)
             for (uint32_t x = 0; x < raster.width; ++x)
                 target.SetIndexAt(x, y, map[raster.IndexAt(x, y)]);
+    } else if (bpp == 8) {
+        // A byte per pixel: written straight into the row.
+        const uint32_t step = raster.bpp / 8;
+        for (uint32_t y = 0; y < raster.height; ++y) {
+            const uint8_t* in = raster.Row(y);
+            uint8_t* out = target.Row(y);
+            for (uint32_t x = 0; x < raster.width; ++x, in += step)
+                out[x] = uint8_t(nearest(qRgb(in[2], in[1], in[0])));
+            std::memset(out + raster.width, 0, target.stride - raster.width);
+        }
     } else {
         const uint32_t step = raster.bpp / 8;
         for (uint32_t y = 0; y < raster.height; ++y) {
@@ -143,6 +155,47 @@ bool QuantizeTo(Raster& raster, const std::vector<QRgb>& palette, uint32_t bpp)
             for (uint32_t x = 0; x < raster.width; ++x, in += step)
                 target.SetIndexAt(x, y, nearest(qRgb(in[2], in[1], in[0])));
         }
+    }
+    raster = std::move(target);
+    return true;
+}
+
+bool ExpressInPalette8(Raster& raster, const std::vector<QRgb>& palette)
+{
+    if (raster.IsEmpty() || raster.bpp > 8 || palette.size() != 256)
+        return false;
+    const std::vector<QRgb> target8 = PaddedPalette(palette, 8);
+    const std::vector<QRgb> own = PaddedPalette(raster.palette, raster.bpp);
+    std::vector<uint8_t> map(own.size());
+    for (size_t i = 0; i < own.size(); ++i) {
+        const auto found = std::find(target8.begin(), target8.end(), own[i]);
+        if (found == target8.end())
+            return false;
+        map[i] = uint8_t(found - target8.begin());
+    }
+    Raster target;
+    if (!target.Allocate(raster.width, raster.height, 8, false))
+        return false;
+    target.palette = target8;
+    // Eight pixels of a one-bit row become eight bytes at once.
+    std::vector<uint8_t> bytes(raster.bpp == 1 ? 256 * 8 : 0);
+    for (uint32_t value = 0; value < bytes.size() / 8; ++value)
+        for (uint32_t bit = 0; bit < 8; ++bit)
+            bytes[value * 8 + bit] = map[(value >> (7 - bit)) & 1u];
+    for (uint32_t y = 0; y < raster.height; ++y) {
+        uint8_t* out = target.Row(y);
+        if (raster.bpp == 1) {
+            const uint8_t* in = raster.Row(y);
+            const uint32_t whole = raster.width / 8;
+            for (uint32_t i = 0; i < whole; ++i)
+                std::memcpy(out + size_t(i) * 8, &bytes[size_t(in[i]) * 8], 8);
+            if (raster.width % 8)
+                std::memcpy(out + size_t(whole) * 8, &bytes[size_t(in[whole]) * 8], raster.width % 8);
+        } else {
+            for (uint32_t x = 0; x < raster.width; ++x)
+                out[x] = map[raster.IndexAt(x, y)];
+        }
+        std::memset(out + raster.width, 0, target.stride - raster.width);
     }
     raster = std::move(target);
     return true;

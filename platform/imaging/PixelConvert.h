@@ -14,3 +14,7 @@ bool DecreaseDepth(Raster& raster, uint32_t bpp);
 
 // Re-expresses the raster at a palette depth with the given palette, nearest colour per pixel.
 bool QuantizeTo(Raster& raster, const std::vector<QRgb>& palette, uint32_t bpp);
+
+// Re-expresses a palette raster (1, 4 or 8 bits) at 8 bits with the given palette when each of its
+// own colours is one of that palette's exactly; false, and nothing changed, otherwise.
+bool ExpressInPalette8(Raster& raster, const std::vector<QRgb>& palette);

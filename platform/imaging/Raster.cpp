@@ -1,5 +1,7 @@
 #include "Raster.h"
 
+#include "StandardPalette.h"
+
 #include <cstring>
 #include <new>
 
@@ -58,6 +60,9 @@ int Luminance(QRgb color)
 
 uint32_t NearestIndex(const std::vector<QRgb>& palette, QRgb color)
 {
+    // The standard palette answers without a search.
+    if (palette.size() == 256 && palette == StandardPalette256())
+        return NearestStandard256(color);
     uint32_t best = 0;
     int bestDistance = INT32_MAX;
     for (uint32_t i = 0; i < palette.size(); ++i) {
@@ -189,4 +194,40 @@ void Raster::SetColorAt(uint32_t x, uint32_t y, QRgb color)
     pixel[2] = uint8_t(qRed(color));
     if (bpp == 32)
         pixel[3] = 0xFF;
+}
+
+void Raster::FillRow(uint32_t y, uint32_t x0, uint32_t x1, uint32_t index, QRgb color)
+{
+    if (bpp != 1) {
+        for (uint32_t x = x0; x <= x1; ++x)
+            bpp <= 8 ? SetIndexAt(x, y, index) : SetColorAt(x, y, color);
+        return;
+    }
+    // Whole bytes at once, masks at both ends.
+    uint8_t* row = Row(y);
+    const uint8_t fill = (index & 1) ? 0xFF : 0x00;
+    const uint32_t first = x0 >> 3, last = x1 >> 3;
+    const uint8_t head = uint8_t(0xFFu >> (x0 & 7));
+    const uint8_t tail = uint8_t(0xFFu << (7 - (x1 & 7)));
+    auto put = [fill](uint8_t& byte, uint8_t mask) { byte = uint8_t((byte & ~mask) | (fill & mask)); };
+    if (first == last) {
+        put(row[first], uint8_t(head & tail));
+        return;
+    }
+    put(row[first], head);
+    std::memset(row + first + 1, fill, last - first - 1);
+    put(row[last], tail);
+}
+
+void Raster::FillColumn(uint32_t x, uint32_t y0, uint32_t y1, uint32_t index, QRgb color)
+{
+    if (bpp != 1) {
+        for (uint32_t y = y0; y <= y1; ++y)
+            bpp <= 8 ? SetIndexAt(x, y, index) : SetColorAt(x, y, color);
+        return;
+    }
+    const uint8_t mask = uint8_t(0x80u >> (x & 7));
+    uint8_t* byte = Row(y0) + (x >> 3);
+    for (uint32_t y = y0; y <= y1; ++y, byte += stride)
+        *byte = (index & 1) ? uint8_t(*byte | mask) : uint8_t(*byte & ~mask);
 }

@@ -36,6 +36,10 @@ struct Raster {
     QRgb ColorAt(uint32_t x, uint32_t y) const;
     // True colour written as is; palette images take the nearest palette colour.
     void SetColorAt(uint32_t x, uint32_t y, QRgb color);
+    // Straight runs of one palette index (palette depths) or colour (true colour), ends included:
+    // along row y from column x0 to x1, or down column x from row y0 to y1.
+    void FillRow(uint32_t y, uint32_t x0, uint32_t x1, uint32_t index, QRgb color);
+    void FillColumn(uint32_t x, uint32_t y0, uint32_t y1, uint32_t index, QRgb color);
 };
 
 // The largest raster a page file may decode into: 200 MiB, room for an A3 page at 600 dpi in

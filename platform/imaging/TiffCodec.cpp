@@ -43,41 +43,59 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-// --- stdio client procedures for writing into a caller's FILE ---
+// --- client procedures writing into memory ---
+// libtiff seeks to the end before every strip it appends; on a file each of those is a flush and
+// a few system calls. The page is put together in memory and written out in one go instead.
 
-FILE* AsFile(thandle_t handle)
+struct MemoryFile {
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+};
+
+MemoryFile& AsMemory(thandle_t handle)
 {
-    return static_cast<FILE*>(handle);
+    return *static_cast<MemoryFile*>(handle);
 }
 
-tmsize_t StdioRead(thandle_t handle, void* buffer, tmsize_t size)
+tmsize_t MemoryRead(thandle_t handle, void* buffer, tmsize_t size)
 {
-    return tmsize_t(std::fread(buffer, 1, size_t(size), AsFile(handle)));
+    MemoryFile& file = AsMemory(handle);
+    const size_t count = std::min(size_t(size), file.bytes.size() - std::min(file.position, file.bytes.size()));
+    std::memcpy(buffer, file.bytes.data() + file.position, count);
+    file.position += count;
+    return tmsize_t(count);
 }
 
-tmsize_t StdioWrite(thandle_t handle, void* buffer, tmsize_t size)
+tmsize_t MemoryWrite(thandle_t handle, void* buffer, tmsize_t size)
 {
-    return tmsize_t(std::fwrite(buffer, 1, size_t(size), AsFile(handle)));
+    MemoryFile& file = AsMemory(handle);
+    const size_t end = file.position + size_t(size);
+    if (end > file.bytes.size())
+        file.bytes.resize(end);
+    std::memcpy(file.bytes.data() + file.position, buffer, size_t(size));
+    file.position = end;
+    return size;
 }
 
-toff_t StdioSeek(thandle_t handle, toff_t offset, int whence)
+toff_t MemorySeek(thandle_t handle, toff_t offset, int whence)
 {
-    if (fseeko(AsFile(handle), off_t(offset), whence) != 0)
-        return toff_t(-1);
-    return toff_t(ftello(AsFile(handle)));
+    MemoryFile& file = AsMemory(handle);
+    const uint64_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.bytes.size() : 0;
+    const uint64_t target = base + offset;
+    if (target > (uint64_t(1) << 32))
+        return toff_t(-1);  // a classic TIFF stays under 4 GiB
+    file.position = size_t(target);
+    return target;
 }
 
-int StdioClose(thandle_t)
+int MemoryClose(thandle_t)
 {
-    return 0;  // the caller owns the file
+    return 0;
 }
 
-toff_t StdioSize(thandle_t handle)
+toff_t MemorySize(thandle_t handle)
 {
-    struct stat info {};
-    if (fflush(AsFile(handle)) != 0 || fstat(fileno(AsFile(handle)), &info) != 0)
-        return 0;
-    return toff_t(info.st_size);
+    return AsMemory(handle).bytes.size();
 }
 
 int NoMap(thandle_t, void**, toff_t*)
@@ -138,30 +156,6 @@ bool ReadScanlines(TIFF* tif, Raster& raster)
     return true;
 }
 
-// Whole strips in one decoder call each (a page is usually one strip), read straight into the
-// raster and then moved apart to its padded rows, last row first.
-bool ReadStrips(TIFF* tif, Raster& raster)
-{
-    uint32_t rowsPerStrip = raster.height;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, raster.height);
-    const size_t scanline = size_t(TIFFScanlineSize(tif));
-    const uint32_t strips = TIFFNumberOfStrips(tif);
-    if (scanline == 0 || scanline > raster.stride || uint64_t(strips) * rowsPerStrip < raster.height)
-        return false;
-    for (uint32_t strip = 0; strip * uint64_t(rowsPerStrip) < raster.height; ++strip) {
-        const uint32_t first = strip * rowsPerStrip;
-        const uint32_t rows = std::min(rowsPerStrip, raster.height - first);
-        uint8_t* packed = raster.Row(first);
-        const tmsize_t wanted = tmsize_t(rows * scanline);
-        if (TIFFReadEncodedStrip(tif, strip, packed, wanted) != wanted)
-            return false;
-        for (uint32_t i = rows; i-- > 1;)
-            std::memmove(raster.Row(first + i), packed + i * scanline, scanline);
-    }
-    return true;
-}
-
 bool ReadIndexed(TIFF* tif, uint32_t width, uint32_t height, uint16_t bps, uint16_t photometric, Raster& raster)
 {
     std::vector<QRgb> palette;
@@ -177,7 +171,8 @@ bool ReadIndexed(TIFF* tif, uint32_t width, uint32_t height, uint16_t bps, uint1
     if (!raster.Allocate(width, height, bps, false))
         return false;
     raster.palette = std::move(palette);
-    return ReadStrips(tif, raster);
+    // Decoded row by row straight into the page's own rows, which are padded to 4 bytes.
+    return size_t(TIFFScanlineSize(tif)) <= raster.stride && ReadScanlines(tif, raster);
 }
 
 bool ReadRgb(TIFF* tif, uint32_t width, uint32_t height, Raster& raster)
@@ -260,6 +255,13 @@ bool ReadPage(TIFF* tif, Raster& raster)
 
 // --- writing ---
 
+constexpr tmsize_t kLzwStripBytes = 64 * 1024;
+
+uint32_t RowsPerStrip(TIFF* tif, tmsize_t stripBytes)
+{
+    return TIFFDefaultStripSize(tif, uint32_t(std::max<tmsize_t>(1, stripBytes / std::max<tmsize_t>(1, TIFFScanlineSize(tif)))));
+}
+
 void SetCommonTags(TIFF* tif, const Raster& raster, const Resolution& resolution)
 {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, raster.width);
@@ -307,7 +309,7 @@ bool WriteIndexed(TIFF* tif, const Raster& raster)
     // Differencing helps grey ramps; palette indices are not magnitudes, and libtiff has no
     // predictor for 4-bit samples.
     if (grey && raster.bpp == 8)
-        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);  // see below
     std::vector<uint16_t> red, green, blue;
     if (!grey) {
         for (QRgb color : raster.palette) {
@@ -317,14 +319,22 @@ bool WriteIndexed(TIFF* tif, const Raster& raster)
         }
         TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    // The LZW coder starts afresh, clearing its tables, with every strip: libtiff's 8 KB strips
+    // spend much of the time on that.
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, RowsPerStrip(tif, kLzwStripBytes));
 
-    // With a predictor libtiff differences the caller's row in place: always hand it a copy.
+    // With a predictor libtiff differences the caller's row in place: then it gets a copy.
+    // Without one the encoder only reads the row.
+    const bool predictor = grey && raster.bpp == 8;
     const size_t rowBytes = (size_t(raster.width) * raster.bpp + 7) / 8;
-    std::vector<uint8_t> scratch(rowBytes);
+    std::vector<uint8_t> scratch(predictor ? rowBytes : 0);
     for (uint32_t y = 0; y < raster.height; ++y) {
-        std::memcpy(scratch.data(), raster.Row(y), rowBytes);
-        if (TIFFWriteScanline(tif, scratch.data(), y, 0) < 0)
+        uint8_t* row = const_cast<uint8_t*>(raster.Row(y));
+        if (predictor) {
+            std::memcpy(scratch.data(), row, rowBytes);
+            row = scratch.data();
+        }
+        if (TIFFWriteScanline(tif, row, y, 0) < 0)
             return false;
     }
     return true;
@@ -404,12 +414,13 @@ bool WriteTiff(FILE* file, const Raster& raster, const Resolution& resolution, u
     if (!file || raster.IsEmpty())
         return false;
     QuietOptions options;
-    TiffHandle tif(TIFFClientOpenExt("page", "w", file, StdioRead, StdioWrite, StdioSeek, StdioClose, StdioSize,
+    MemoryFile page;
+    TiffHandle tif(TIFFClientOpenExt("page", "w", &page, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
                                      NoMap, NoUnmap, options.get()));
     if (!tif)
         return false;
-    bool written = WritePage(tif.get(), raster, resolution, codecOption) && TIFFFlush(tif.get()) == 1;
+    const bool encoded = WritePage(tif.get(), raster, resolution, codecOption) && TIFFFlush(tif.get()) == 1;
     tif.reset();
-    written = written && std::fflush(file) == 0 && !std::ferror(file);
-    return written;
+    return encoded && std::fwrite(page.bytes.data(), 1, page.bytes.size(), file) == page.bytes.size()
+           && std::fflush(file) == 0 && !std::ferror(file);
 }

@@ -20,7 +20,7 @@ bool ReadTiffFile(const std::string& fsPath, Raster& raster, Resolution& resolut
 //    for the image height). A blank A4 page at 300 dpi is then about 640 bytes; libtiff's
 //    default 8 KB strips would make it about 2,200.
 //  - 4 and 8 bits: LZW; a grey ramp as MinIsBlack (8 bits with horizontal differencing),
-//    any other palette as a colour map; default strips.
+//    any other palette as a colour map; strips of about 64 KB.
 //  - 24 and 32 bits: JPEG (YCbCr, quality 90), RGB, default strips; the unused byte is dropped.
 //  - codec option 5: LZW at every depth (24/32 bits with horizontal differencing).
 //  - X and Y resolution in dots per inch.

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,14 +64,14 @@ bool CAsyncSocket::IsWouldBlock(int error)
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-bool CAsyncSocket::Create(unsigned port, const std::string& address)
+bool CAsyncSocket::Create(unsigned port, const std::string& address, int socketType)
 {
     if (m_fd >= 0)
         return Fail(EISCONN);
     sockaddr_in local;
     if (!MakeAddress(address, port, local))
         return Fail(EADDRNOTAVAIL);
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_INET, socketType | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return Fail(errno);
     const int on = 1;
@@ -114,6 +115,28 @@ bool CAsyncSocket::Accept(CAsyncSocket& connected)
     return true;
 }
 
+bool CAsyncSocket::Connect(const std::string& address, unsigned port)
+{
+    if (m_fd < 0)
+        return Fail(EBADF);
+    sockaddr_in peer;
+    if (address.empty() || !MakeAddress(address, port, peer))
+        return Fail(EADDRNOTAVAIL);
+    // An interrupted connect goes on in the background, like one in progress.
+    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+        m_bPeekForClose = true;
+        WatchReads();
+        PostConnectResult(0);
+        return true;
+    }
+    const int error = errno;
+    if (error == EINPROGRESS || error == EINTR) {
+        WatchConnect();
+        return Fail(EINPROGRESS);
+    }
+    return Fail(error);
+}
+
 int CAsyncSocket::Send(const void* data, int length, int flags)
 {
     if (m_fd < 0)
@@ -125,6 +148,46 @@ int CAsyncSocket::Send(const void* data, int length, int flags)
     if (sent < 0)
         return FailedCount(errno);
     return static_cast<int>(sent);
+}
+
+int CAsyncSocket::SendTo(const void* data, int length, unsigned port, const std::string& address, int flags)
+{
+    if (m_fd < 0)
+        return FailedCount(EBADF);
+    sockaddr_in to;
+    if (address.empty() || !MakeAddress(address, port, to))
+        return FailedCount(EADDRNOTAVAIL);
+    ssize_t sent;
+    do
+        sent = sendto(m_fd, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
+                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+        return FailedCount(errno);
+    return static_cast<int>(sent);
+}
+
+int CAsyncSocket::ReceiveFrom(void* buffer, int length, std::string& address, unsigned& port, int flags)
+{
+    if (m_fd < 0)
+        return FailedCount(EBADF);
+    sockaddr_in from{};
+    socklen_t size = sizeof from;
+    ssize_t received;
+    // MSG_TRUNC makes the kernel tell the datagram's whole length, so a cut one is recognised.
+    do
+        received = recvfrom(m_fd, buffer, static_cast<size_t>(length), flags | MSG_TRUNC,
+                            reinterpret_cast<sockaddr*>(&from), &size);
+    while (received < 0 && errno == EINTR);
+    if (received < 0)
+        return FailedCount(errno);
+    if (received > length)
+        return FailedCount(EMSGSIZE);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    address = text;
+    port = ntohs(from.sin_port);
+    return static_cast<int>(received);
 }
 
 int CAsyncSocket::Receive(void* buffer, int length, int flags)
@@ -151,10 +214,12 @@ int CAsyncSocket::Receive(void* buffer, int length, int flags)
 void CAsyncSocket::Close()
 {
     StopReads();
+    StopConnectWatch();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
     m_bListening = false;
+    m_bPeekForClose = false;
 }
 
 bool CAsyncSocket::SetSockOpt(int option, const void* value, int length, int level)
@@ -182,6 +247,10 @@ bool CAsyncSocket::GetSockName(std::string& address, unsigned& port) const
 }
 
 void CAsyncSocket::OnAccept(int)
+{
+}
+
+void CAsyncSocket::OnConnect(int)
 {
 }
 
@@ -242,7 +311,9 @@ void CAsyncSocket::StopReads()
 void CAsyncSocket::OnReadable()
 {
     m_pReadNotifier->setEnabled(false);
-    if (m_bListening)
+    if (m_bPeekForClose)
+        OnPeerReadable();
+    else if (m_bListening)
         OnAccept(0);
     else
         OnReceive(0);
@@ -259,4 +330,69 @@ void CAsyncSocket::PostClose(int errorCode)
         if (serial == m_nHandleSerial && m_fd >= 0)
             OnClose(errorCode);
     });
+}
+
+void CAsyncSocket::OnPeerReadable()
+{
+    char next;
+    ssize_t peeked;
+    do
+        peeked = recv(m_fd, &next, 1, MSG_PEEK);
+    while (peeked < 0 && errno == EINTR);
+    const int error = errno;
+    if (peeked > 0) {
+        // Data first: the notifier stays off until Receive has taken some of it.
+        OnReceive(0);
+        return;
+    }
+    if (peeked < 0 && IsWouldBlock(error)) {
+        RearmReads();
+        return;
+    }
+    StopReads();
+    m_bClosePosted = true;
+    OnClose(peeked == 0 ? 0 : error);
+    // The notification may have destroyed this object: nothing may follow here.
+}
+
+void CAsyncSocket::WatchConnect()
+{
+    StopConnectWatch();
+    m_pConnectNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write);
+    connect(m_pConnectNotifier, &QSocketNotifier::activated, this, [this] { OnConnectReady(); });
+}
+
+void CAsyncSocket::StopConnectWatch()
+{
+    if (!m_pConnectNotifier)
+        return;
+    m_pConnectNotifier->setEnabled(false);
+    m_pConnectNotifier->disconnect(this);
+    m_pConnectNotifier->deleteLater();
+    m_pConnectNotifier = nullptr;
+}
+
+void CAsyncSocket::PostConnectResult(int errorCode)
+{
+    const unsigned serial = m_nHandleSerial;
+    QTimer::singleShot(0, this, [this, serial, errorCode] {
+        if (serial == m_nHandleSerial && m_fd >= 0)
+            OnConnect(errorCode);
+    });
+}
+
+void CAsyncSocket::OnConnectReady()
+{
+    // Writable once: the connection is made or has failed, and SO_ERROR tells which.
+    StopConnectWatch();
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        error = errno;
+    if (error == 0) {
+        m_bPeekForClose = true;
+        WatchReads();
+    }
+    OnConnect(error);
+    // The notification may have destroyed this object: nothing may follow here.
 }

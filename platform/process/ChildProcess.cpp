@@ -2,26 +2,58 @@
 
 #include "Cp1252.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 extern char** environ;
 
 namespace {
-// posix_spawn's file actions, freed however the start ends.
-class SpawnActions {
+// posix_spawn's file actions and attributes, freed however the start ends.
+class SpawnSetup {
 public:
-    SpawnActions() { posix_spawn_file_actions_init(&m_actions); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&m_actions); }
-    posix_spawn_file_actions_t* Get() { return &m_actions; }
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&m_actions);
+        posix_spawnattr_init(&m_attributes);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&m_actions);
+        posix_spawnattr_destroy(&m_attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    bool Prepare(const std::string& folder, ChildProcess::Grouping grouping)
+    {
+        short flags = 0;
+        if (grouping == ChildProcess::Grouping::OwnGroup)
+            flags = POSIX_SPAWN_SETPGROUP;
+        else if (grouping == ChildProcess::Grouping::NewSession)
+            flags = POSIX_SPAWN_SETSID;
+        return posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+               posix_spawn_file_actions_addclosefrom_np(&m_actions, 3) == 0 &&
+               posix_spawn_file_actions_addchdir_np(&m_actions, folder.c_str()) == 0 &&
+               posix_spawnattr_setpgroup(&m_attributes, 0) == 0 && posix_spawnattr_setflags(&m_attributes, flags) == 0;
+    }
+
+    const posix_spawn_file_actions_t* Actions() const { return &m_actions; }
+    const posix_spawnattr_t* Attributes() const { return &m_attributes; }
 
 private:
     posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attributes;
 };
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workingFolder)
+                         const std::string& workingFolder, Grouping grouping)
 {
+    m_pid = 0;
     std::vector<std::string> argv{ToFsName(program)};
     for (const std::string& argument : arguments)
         argv.push_back(Cp1252ToUtf8(argument));
@@ -30,13 +62,38 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         argvPointers.push_back(argument.data());
     argvPointers.push_back(nullptr);
 
-    SpawnActions actions;
-    const std::string folder = ToFsName(workingFolder);
-    if (posix_spawn_file_actions_addchdir_np(actions.Get(), folder.c_str()) != 0)
+    SpawnSetup setup;
+    if (!setup.Prepare(ToFsName(workingFolder), grouping))
         return false;
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0].c_str(), actions.Get(), nullptr, argvPointers.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0].c_str(), setup.Actions(), setup.Attributes(), argvPointers.data(), environ) != 0)
         return false;
     m_pid = pid;
     return true;
+}
+
+bool ChildProcess::HasEnded()
+{
+    if (m_pid <= 0)
+        return true;
+    int status = 0;
+    pid_t result = 0;
+    do {
+        result = waitpid(m_pid, &status, WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result == 0)
+        return false;
+    m_pid = 0;
+    return true;
+}
+
+void ChildProcess::KillGroup()
+{
+    if (m_pid <= 0)
+        return;
+    kill(-m_pid, SIGKILL);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = 0;
 }

@@ -1,5 +1,7 @@
 #include "DialogTemplate.h"
 
+#include "CAnimateCtrl.h"
+#include "CProgressCtrl.h"
 #include "Cp1252.h"
 #include "DialogUnits.h"
 #include "IpAddressCtrl.h"
@@ -109,6 +111,8 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& c, const QRect& rec
     case ControlKind::ListBox: return new QListWidget(&dialog);
     case ControlKind::ListView: return MakeListView(dialog, c);
     case ControlKind::IpAddress: return new IpAddressCtrl(&dialog);
+    case ControlKind::Progress: return new CProgressCtrl(&dialog);
+    case ControlKind::Animation: return new CAnimateCtrl(&dialog);
     }
     return nullptr;
 }
@@ -126,10 +130,13 @@ ControlMap BuildDialog(QDialog& dialog, const DialogTemplate& tmpl, std::vector<
     for (const ControlTemplate& c : tmpl.controls) {
         const QRect rect = units.ToPixels(c.x, c.y, c.width, c.height);
         QWidget* widget = MakeControl(dialog, c, rect);
-        if (c.kind != ControlKind::Icon)
-            widget->setGeometry(rect);
-        else
+        if (c.kind == ControlKind::Icon)
             widget->move(rect.topLeft());
+        else if (c.kind == ControlKind::ComboBox)
+            // A combo box's template height is that of its dropped-down list, not of the box.
+            widget->setGeometry(QRect(rect.topLeft(), QSize(rect.width(), widget->sizeHint().height())));
+        else
+            widget->setGeometry(rect);
         widget->setEnabled(!(c.style & kDisabled));
         widget->setVisible(!(c.style & kHidden));
         widget->setFocusPolicy((c.style & kTabStop) ? Qt::StrongFocus : widget->focusPolicy());

@@ -22,6 +22,8 @@ enum class ControlKind {
     ListBox,
     ListView,     // report-style list
     IpAddress,    // IPv4 address control (IpAddressCtrl)
+    Progress,     // progress bar (CProgressCtrl)
+    Animation,    // animation control (CAnimateCtrl)
 };
 
 // Style bits of a control (the Windows styles the system relies on).

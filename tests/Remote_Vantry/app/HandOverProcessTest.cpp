@@ -2,7 +2,9 @@
 
 #include "settings/ParlourSettings.h"
 
+#include "IsolatedNetwork.h"
 #include "SingleInstanceLock.h"
+#include "SyncListenerProcess.h"
 #include "VersionResource.h"
 
 #include <QDir>
@@ -125,6 +127,62 @@ TEST_F(HandOverTest, AnUpdateOfAnotherNameRestartsTheOldProgram)
     EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 3000));
     EXPECT_TRUE(WaitForWindow(kMain));
     EXPECT_TRUE(m_folder.Exists("__update/Other"));
+    ASSERT_NE(postUpdate, 0);
+    kill(postUpdate, SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
+}
+
+namespace {
+// Short state intervals, so the sync gets to the update quickly.
+const char* const kQuickTimeouts =
+    "FindListener=100\r\nListenerDiscovery=200\r\nConnectToListener=100\r\nConnectingToListener=100\r\n"
+    "SendIdentify=100\r\nWaitingForData=10\r\nProcessFiles=100\r\nWaitingForExecute=100\r\nSendMilkData=100\r\n"
+    "ListenerRetries=5\r\nConnectionRetries=20\r\nDataRetries=500\r\nExecuteRetries=100\r\n";
+}
+
+// The whole road: the listener sends an update during a sync, the user confirms the notice, and the
+// new program ends up running from the program folder.
+TEST_F(HandOverTest, AnUpdateReceivedInASyncEndsWithTheNewProgramRunning)
+{
+    std::string whyNot;
+    if (!EnterIsolatedNetwork(whyNot))
+        GTEST_SKIP() << "needs a network namespace for the fixed sync ports 8001 and 8002, refused here: " << whyNot;
+    WriteSoundFiles();
+    m_folder.WriteFile("Parlour_Timeouts.vkn", kQuickTimeouts);
+    // The listener's package: the new program (without its debugging data, to keep it small) as
+    // the archive's first entry.
+    UnpackUpdate();
+    m_folder.MakeFolder("listener");
+    QProcess pack;
+    pack.setWorkingDirectory(QString::fromStdString(m_folder.PathOf("__update")));
+    pack.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                      QStringLiteral("strip --strip-debug Remote_Vantry && zip -q ../listener/update.zip Remote_Vantry")});
+    ASSERT_TRUE(pack.waitForFinished(30000) && pack.exitCode() == 0) << pack.readAllStandardError().toStdString();
+    ASSERT_TRUE(QDir(QString::fromStdString(m_folder.PathOf("__update"))).removeRecursively());
+
+    SyncListenerProcess listener;
+    std::string error;
+    ASSERT_TRUE(listener.Start("timeout 20000\nudp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
+                               "expect-match IDENTIFY_2\\|.*\n"
+                               "serve listener/update.zip update.zip Software\\x20Update 100000\n"
+                               "expect END_SYNC|SOFTWARE_UPDATE\nexpect-close\n",
+                               m_folder.Path(), error))
+        << error;
+
+    QProcess& running = Start({});
+    ASSERT_TRUE(WaitForWindow(kMain));
+    ASSERT_TRUE(m_display.PressKey(kMain, QStringLiteral("space"))) << "Sync Dataset";
+    ASSERT_TRUE(WaitForWindow(kBox)) << "the update's notice";
+    ASSERT_TRUE(AnswerUntilExit(running, kBox)) << "the program ends after the notice";
+    EXPECT_EQ(running.exitCode(), 0);
+    EXPECT_EQ(listener.Verdict(10000), "PASS") << listener.Record();
+
+    pid_t postUpdate = 0;
+    EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 15000));
+    EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.301"));
+    EXPECT_TRUE(WaitFor([&] { return !m_folder.Exists("__update"); }, 5000)) << "the update folder is removed";
+    EXPECT_FALSE(m_folder.Exists("update.zip"));
+    EXPECT_TRUE(WaitForWindow(kMain)) << "the new program runs from the program folder";
     ASSERT_NE(postUpdate, 0);
     kill(postUpdate, SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));

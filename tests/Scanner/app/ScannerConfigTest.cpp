@@ -87,17 +87,3 @@ TEST_F(LastScannerTest, AMissingFileChangesNothing)
     EXPECT_EQ(app.GetManufacturer(), "kept");
 }
 
-TEST_F(LastScannerTest, WritesTwoLinesWithCrLfAsHeld)
-{
-    WriteLastScannerFile("Acme", "X5");
-    EXPECT_EQ(m_folder.ReadFile("LastScanner.VKN"), "MANUFACTURER=Acme\r\nPRODUCT=X5\r\n");
-    WriteLastScannerFile(" Acme ", "");
-    EXPECT_EQ(m_folder.ReadFile("LastScanner.VKN"), "MANUFACTURER= Acme \r\nPRODUCT=\r\n");
-}
-
-TEST_F(LastScannerTest, BlankValuesLeaveTheFileAlone)
-{
-    m_folder.WriteFile("LastScanner.VKN", "MANUFACTURER=Old\r\n");
-    WriteLastScannerFile("  ", "\t");
-    EXPECT_EQ(m_folder.ReadFile("LastScanner.VKN"), "MANUFACTURER=Old\r\n");
-}

@@ -12,6 +12,9 @@ const std::string kNoMonitor = "Secondary monitor not detected. Running on main 
 
 class StartUpTest : public ::testing::Test {
 protected:
+    // The Document Scanner needs a data source manager beside the program.
+    void SetUp() override { m_folder.CopyExecutable(DSM_LIBRARY); }
+
     TempProgramFolder m_folder;
     BoxRecorder m_boxes;
     RoleDialogCloser m_closer;
@@ -78,13 +81,12 @@ TEST_F(StartUpTest, RolesFollowTheSwitches)
     struct Case {
         const char* args;
         bool hostMode;
-        const char* lastBox;  // while a role has no dialog
         const char* dialog;
     } cases[] = {
-        {"-A", false, "The Document Scanner is not built yet.", nullptr},
-        {"-A -B -P:0", true, nullptr, "CBrowserDlg"},
-        {"-A -L -B -P:0", true, nullptr, "CLinkerDlg"},
-        {"-N:X-Ample", false, "The Document Scanner is not built yet.", nullptr},  // "-A" inside a value
+        {"-A", false, "CScannerDlg"},
+        {"-A -B -P:0", true, "CBrowserDlg"},
+        {"-A -L -B -P:0", true, "CLinkerDlg"},
+        {"-N:X-Ample", false, "CScannerDlg"},  // "-A" inside a value
     };
     for (const Case& c : cases) {
         BoxRecorder boxes;
@@ -93,12 +95,7 @@ TEST_F(StartUpTest, RolesFollowTheSwitches)
         app.InitInstance(c.args);
         const std::vector<std::string> closed(m_closer.Closed().begin() + closedBefore, m_closer.Closed().end());
         EXPECT_EQ(app.m_bHostMode, c.hostMode) << c.args;
-        if (c.lastBox) {
-            ASSERT_FALSE(boxes.Texts().empty()) << c.args;
-            EXPECT_EQ(boxes.Texts().back(), c.lastBox) << c.args;
-        }
-        EXPECT_EQ(closed, c.dialog ? std::vector<std::string> {c.dialog} : std::vector<std::string> {})
-            << c.args;
+        EXPECT_EQ(closed, std::vector<std::string> {c.dialog}) << c.args;
         const bool scannerRole = !c.hostMode;
         EXPECT_EQ(!boxes.Texts().empty() && boxes.Texts().front() == kNoMonitor, scannerRole) << c.args;
     }

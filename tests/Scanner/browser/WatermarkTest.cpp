@@ -1,5 +1,8 @@
 #include "CxImage.h"
+#include "TempProgramFolder.h"
 #include "browser/Watermark.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +55,42 @@ TEST(WatermarkTest, AnEmptyMarkChangesNothing)
     CxImage page = Filled(4, 4, qRgb(10, 20, 30));
     StampWatermark(page, CxImage());
     EXPECT_EQ(page.GetPixelColor(2, 2), qRgb(10, 20, 30));
+}
+
+// The e-mail copy of a black-and-white scan is stamped in the standard palette straight away: the
+// same pixels as stamping in true colour and reducing afterwards.
+TEST(WatermarkTest, EmailCopiesMatchStampingInTrueColourThenReducing)
+{
+    TempProgramFolder folder;
+    QImage mark(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            mark.setPixel(x, y, (x + y) % 7 == 0 ? qRgb(255, 255, 255) : qRgb(x * 2, 255 - y * 3, (x * y) % 256));
+    mark.setPixel(0, 0, qRgb(254, 255, 255));
+    ASSERT_TRUE(mark.save(QString::fromStdString(WatermarkFilePath()), "BMP"));
+
+    CxImage scan;
+    ASSERT_TRUE(scan.Create(301, 203, 1));  // widths off the byte boundary too
+    for (int x = 0; x < 301; x += 3)
+        scan.DrawLine(x, 0, x + 40, 202, qRgb(255, 255, 255));
+    CxImage grey;
+    ASSERT_TRUE(grey.Create(150, 100, 8));  // greys of its own: no shortcut
+    for (int y = 0; y < 100; ++y)
+        grey.DrawLine(0, y, 149, y, qRgb(y + 20, y + 20, y + 20));
+
+    for (CxImage* page : {&scan, &grey}) {
+        CxImage expected(*page);
+        WatermarkPage(expected);
+        ASSERT_TRUE(expected.DecreaseBpp(8));
+        CxImage copy(*page);
+        WatermarkEmailCopy(copy);
+        ASSERT_EQ(copy.GetBpp(), 8u);
+        ASSERT_EQ(copy.GetWidth(), expected.GetWidth());
+        ASSERT_EQ(copy.GetHeight(), expected.GetHeight());
+        int differences = 0;
+        for (int y = 0; y < int(copy.GetHeight()); ++y)
+            for (int x = 0; x < int(copy.GetWidth()); ++x)
+                differences += copy.GetPixelColor(x, y) != expected.GetPixelColor(x, y);
+        EXPECT_EQ(differences, 0) << page->GetWidth() << " x " << page->GetHeight();
+    }
 }

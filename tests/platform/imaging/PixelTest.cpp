@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <set>
 
@@ -351,3 +353,56 @@ TEST(WrapRasterTest, SharesThePixelsWithoutCopying)
 }
 
 }  // namespace
+
+TEST(PixelTest, OnlyStandardColoursAreExpressedInTheStandardPalette)
+{
+    CxImage scan;
+    ASSERT_TRUE(scan.Create(13, 5, 1));
+    scan.DrawLine(2, 1, 11, 3, qRgb(255, 255, 255));
+    CxImage before(scan);
+    ASSERT_TRUE(scan.ExpressInStandardPalette8());
+    EXPECT_EQ(scan.GetBpp(), 8u);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 13; ++x)
+            EXPECT_EQ(scan.GetPixelColor(x, y), before.GetPixelColor(x, y)) << x << "," << y;
+
+    CxImage grey;
+    ASSERT_TRUE(grey.Create(4, 4, 8));
+    grey.DrawLine(0, 0, 3, 0, qRgb(7, 7, 7));  // index 7 of the grey ramp: no standard colour
+    EXPECT_FALSE(grey.ExpressInStandardPalette8());
+    EXPECT_EQ(grey.GetBpp(), 8u);
+    EXPECT_EQ(grey.GetPixelColor(0, 0), qRgb(7, 7, 7));
+
+    CxImage colour;
+    ASSERT_TRUE(colour.Create(4, 4, 24));
+    EXPECT_FALSE(colour.ExpressInStandardPalette8());
+    EXPECT_EQ(colour.GetBpp(), 24u);
+}
+
+// Straight lines are filled as runs: the same pixels as a point-by-point walk, clipped alike.
+TEST(PixelTest, StraightLinesCoverTheirPixelsAtEveryDepth)
+{
+    struct Line {
+        int x0, y0, x1, y1;
+    } lines[] = {
+        {0, 0, 36, 0},     {3, 2, 5, 2},    {36, 4, 2, 4},   {-10, 6, 50, 6},  {9, 1, 9, 1},
+        {7, 0, 7, 20},     {12, 19, 12, 3}, {30, -5, 30, 40}, {-3, 5, -3, 9},  {5, -1, 20, -1},
+        {8, 3, 15, 3},     {15, 8, 8, 8},   {36, 0, 36, 19},
+    };
+    for (uint32_t bpp : {1u, 8u, 24u}) {
+        for (const Line& line : lines) {
+            CxImage image;
+            ASSERT_TRUE(image.Create(37, 20, bpp));
+            image.DrawLine(line.x0, line.y0, line.x1, line.y1, qRgb(255, 255, 255));
+            for (int y = 0; y < 20; ++y) {
+                for (int x = 0; x < 37; ++x) {
+                    const bool on = x >= std::min(line.x0, line.x1) && x <= std::max(line.x0, line.x1)
+                                    && y >= std::min(line.y0, line.y1) && y <= std::max(line.y0, line.y1);
+                    EXPECT_EQ(image.GetPixelColor(x, y), on ? qRgb(255, 255, 255) : qRgb(0, 0, 0))
+                        << bpp << " bits, line " << line.x0 << "," << line.y0 << " to " << line.x1 << ","
+                        << line.y1 << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}

@@ -1,20 +1,51 @@
 #include "ChildProcess.h"
+#include "ProgramCommand.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 namespace {
+using namespace std::chrono_literals;
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Gone, or a zombie waiting for whoever adopted it.
+bool IsGone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    return !(stat >> pidText >> name >> state) || state == "Z";
+}
+
 class ChildProcessTest : public ::testing::Test {
 protected:
     std::string P(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+    void Script(const std::string& name, const std::string& text) const { std::ofstream(P(name)) << text; }
+
+    // The tests' folders are ASCII, so their UTF-8 paths are cp1252 as well.
+    bool Start(ChildProcess& child, const std::string& script, const std::vector<std::string>& args,
+               ChildProcess::Grouping grouping) const
+    {
+        const std::vector<std::string> command = ProgramCommand(P(script), args);
+        return child.Start(command.front(), {command.begin() + 1, command.end()}, m_dir.path().toStdString(), grouping);
+    }
 
     // Waits for the child and gives its exit code (-1 when it did not end normally).
     static int Wait(pid_t pid)
@@ -24,14 +55,91 @@ protected:
             return -1;
         return WEXITSTATUS(status);
     }
-    static QByteArray Read(const std::string& path)
+
+    static bool EndsWithin(ChildProcess& child, std::chrono::milliseconds limit)
     {
-        QFile file(QString::fromStdString(path));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (child.HasEnded())
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
     }
 
     QTemporaryDir m_dir;
 };
+}
+
+TEST_F(ChildProcessTest, RunsInTheFolderInAGroupOfItsOwnWithNothingOfOurs)
+{
+    // A descriptor without close-on-exec, as a library might leave one.
+    const int leaked = open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    Script("Load.bat", "pwd > where.txt\n"
+                       "echo $$ > pid.txt\n"
+                       "ps -o pgid= -p $$ | tr -d ' ' > group.txt\n"
+                       "cat > stdin.txt\n"
+                       "ls /proc/$$/fd > fds.txt\n");
+    ChildProcess child;
+    ASSERT_TRUE(Start(child, "Load.bat", {}, ChildProcess::Grouping::OwnGroup));
+    const pid_t pid = child.Pid();
+    ASSERT_TRUE(EndsWithin(child, 5000ms));
+    close(leaked);
+
+    EXPECT_EQ(Read(P("where.txt")), m_dir.path().toStdString() + "\n");
+    EXPECT_EQ(Read(P("pid.txt")), std::to_string(pid) + "\n");
+    EXPECT_EQ(Read(P("group.txt")), std::to_string(pid) + "\n");
+    EXPECT_EQ(Read(P("stdin.txt")), "") << "stdin is /dev/null";
+    EXPECT_EQ(Read(P("fds.txt")).find(std::to_string(leaked) + "\n"), std::string::npos) << Read(P("fds.txt"));
+    EXPECT_EQ(child.Pid(), 0) << "reaped";
+}
+
+TEST_F(ChildProcessTest, StillRunningUntilItEnds)
+{
+    Script("wait.sh", "while [ ! -e go ]; do sleep 0.01; done\n");
+    ChildProcess child;
+    ASSERT_TRUE(Start(child, "wait.sh", {}, ChildProcess::Grouping::OwnGroup));
+    for (int tick = 0; tick < 20; ++tick) {
+        EXPECT_FALSE(child.HasEnded()) << "tick " << tick;
+        std::this_thread::sleep_for(5ms);
+    }
+    std::ofstream(P("go")) << "";
+    EXPECT_TRUE(EndsWithin(child, 5000ms));
+    EXPECT_TRUE(child.HasEnded()) << "asked again after the reaping";
+}
+
+TEST_F(ChildProcessTest, KillGroupEndsTheShellAndWhatItStarted)
+{
+    Script("Load.bat", "sleep 60 &\necho $! > background.txt\nwait\n");
+    ChildProcess child;
+    ASSERT_TRUE(Start(child, "Load.bat", {}, ChildProcess::Grouping::OwnGroup));
+    const pid_t shell = child.Pid();
+    for (int i = 0; i < 500 && Read(P("background.txt")).empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    const pid_t background = std::stoi(Read(P("background.txt")));
+    ASSERT_FALSE(child.HasEnded());
+
+    child.KillGroup();
+    EXPECT_EQ(child.Pid(), 0);
+    EXPECT_TRUE(IsGone(shell));
+    bool backgroundGone = false;
+    for (int i = 0; i < 500 && !backgroundGone; ++i) {
+        backgroundGone = IsGone(background);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(backgroundGone) << "the loader's own child was killed with it";
+}
+
+TEST_F(ChildProcessTest, NewSessionDetachesTheChild)
+{
+    Script("update.sh", "ps -o sid= -p $$ | tr -d ' ' > session.txt\necho \"$1\" > argument.txt\n");
+    ChildProcess child;
+    ASSERT_TRUE(Start(child, "update.sh", {"-pre-update"}, ChildProcess::Grouping::NewSession));
+    const pid_t pid = child.Pid();
+    ASSERT_TRUE(EndsWithin(child, 5000ms));
+    EXPECT_EQ(Read(P("session.txt")), std::to_string(pid) + "\n");
+    EXPECT_EQ(Read(P("argument.txt")), "-pre-update\n");
 }
 
 TEST_F(ChildProcessTest, ArgumentsArriveAsTheyAreInTheGivenFolder)
@@ -42,7 +150,7 @@ TEST_F(ChildProcessTest, ArgumentsArriveAsTheyAreInTheGivenFolder)
                             m_dir.path().toStdString()));
     EXPECT_GT(child.Pid(), 0);
     EXPECT_EQ(Wait(child.Pid()), 0);
-    EXPECT_EQ(Read(P("out")), (m_dir.path() + QStringLiteral("\n-post-update\na b \"c\"\n")).toUtf8());
+    EXPECT_EQ(Read(P("out")), m_dir.path().toStdString() + "\n-post-update\na b \"c\"\n");
 }
 
 TEST_F(ChildProcessTest, AProgramThatIsNotThereIsNotStarted)
@@ -51,6 +159,7 @@ TEST_F(ChildProcessTest, AProgramThatIsNotThereIsNotStarted)
     EXPECT_FALSE(child.Start(P("missing"), {}, m_dir.path().toStdString()));
     EXPECT_EQ(child.Pid(), 0);
     EXPECT_FALSE(child.Start("/bin/true", {}, P("no such folder")));
+    EXPECT_TRUE(child.HasEnded());
 }
 
 TEST_F(ChildProcessTest, CloseOnExecDescriptorsStayBehind)

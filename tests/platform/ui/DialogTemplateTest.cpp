@@ -31,7 +31,10 @@ TEST(BuildDialog, MakesEveryControlAtItsPixelRectangle)
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Test \u00e9"));
     EXPECT_EQ(controls.size(), 4u);  // the static text has no id
     ASSERT_TRUE(qobject_cast<QComboBox*>(controls.at(1001)));
-    EXPECT_EQ(controls.at(1001)->geometry(), units.ToPixels(10, 10, 80, 60));
+    // A combo box is as tall as its edit field; the 60 units are its dropped-down list's.
+    const QRect combo = units.ToPixels(10, 10, 80, 60);
+    EXPECT_EQ(controls.at(1001)->geometry(), QRect(combo.topLeft(), QSize(combo.width(), controls.at(1001)->sizeHint().height())));
+    EXPECT_LT(controls.at(1001)->height(), combo.height());
     EXPECT_FALSE(controls.at(1002)->isEnabled());
     EXPECT_TRUE(controls.at(1003)->isHidden());
 

@@ -1,0 +1,182 @@
+// The listener's parameters, files and updates: what the data wait does with them.
+#include "sync/CMobile_VantryDlg.h"
+
+#include "app/CMobile_VantryApp.h"
+#include "packages/ProgramFolder.h"
+#include "settings/SettingsText.h"
+#include "settings/VantryNames.h"
+#include "sync/SyncState.h"
+
+#include "CUnzipper.h"
+#include "MessageBox.h"
+#include "ProcessEnd.h"
+#include "SafeRelative.h"
+#include "SplitAt.h"
+#include "StagedFile.h"
+#include "TargetFolder.h"
+#include "WinsockError.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <new>
+
+namespace {
+constexpr mode_t kArchiveMode = 0644;
+constexpr mode_t kUpdateProgramMode = 0755;
+
+const char* const kUpdateNotice =
+    "An update to the Corvane Vantry Software has been received.\r\n\r\n"
+    "Please click OK to install the update and restart the Vantrys software.\r\n\r\n"
+    "After the update has been installed you may continue with the normal Sync process.";
+
+QString NextField(QString& rest)
+{
+    QString field;
+    SplitAt(rest, QLatin1Char('|'), field, rest);
+    return field;
+}
+
+// The entry's name as unpacked on this system: '\' is a folder step as on Windows.
+QString UnpackedName(const std::string& storedName)
+{
+    return QString::fromStdString(storedName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+}
+
+bool CMobile_VantryDlg::OnParlourParams(const QString& fields)
+{
+    QString rest = fields;
+    const QString datasetName = NextField(rest);
+    const QString enterpriseCode = NextField(rest);
+    const QString userNo = NextField(rest);
+    const QString milkFiles = NextField(rest);
+    theApp.SetEnterpriseCode(enterpriseCode);
+    theApp.SetDatasetName(datasetName);
+    theApp.m_strUserNo = QString::number(ReadInt(userNo));
+    theApp.SetMilkFiles(milkFiles);
+    if (rest == QLatin1String("1"))
+        theApp.Set3G(true);
+    theApp.SaveSettings();
+    return true;
+}
+
+bool CMobile_VantryDlg::OnDataStart(const QString& fields)
+{
+    m_bNewUser = false;
+    SetOperationText(QStringLiteral("Connected to Listener. Waiting for Data..."));
+    QString rest = fields;
+    m_strFileName = NextField(rest);
+    m_strDataType = NextField(rest);
+    const int chunk = ReadInt(NextField(rest));
+    const int size = ReadInt(rest);
+    try {
+        m_tcpSocket.SetReceiveMode(m_progress, BinaryMode, size, chunk);
+    } catch (const std::bad_alloc&) {
+        EndSync(QString::asprintf("Reading data failed. Error code = %d", WinsockErrorCode(ENOMEM)));
+        return false;
+    }
+    m_tcpSocket.SendText(QStringLiteral("NEXT_CHUNK|"), 0);
+    return true;
+}
+
+bool CMobile_VantryDlg::OnTransferComplete()
+{
+    SetOperationText(QStringLiteral("Extracting data..."));
+    std::string archivePath;
+    if (StoreReceivedArchive(archivePath)) {
+        CUnzipper unzipper;
+        std::string storedName;
+        if (unzipper.OpenZip(archivePath))
+            unzipper.FirstEntryName(storedName);
+        const QString firstEntry = UnpackedName(storedName);
+        if (m_strDataType == QLatin1String("Software Update"))
+            return InstallUpdate(unzipper, archivePath, firstEntry);
+        if (unzipper.UnzipTo(ProgramFolderFsName())) {
+            const int arrival = static_cast<int>(ReceivedFileMap.size());
+            ReceivedFileMap[arrival] = ReceivedFile{firstEntry, m_strDataType};
+        }
+        unzipper.CloseZip();
+        unlink(archivePath.c_str());
+    }
+    std::vector<char>().swap(m_tcpSocket.m_pData);
+    SetOperationText(QStringLiteral("Requesting more data..."));
+    m_tcpSocket.SendText(QStringLiteral("MORE_DATA|"), 0);
+    m_tcpSocket.SetReceiveMode(nullptr, TextMode, 0, 0);
+    return true;
+}
+
+// The archive goes under a temporary name first and takes its own name only once whole, so no
+// half-written package ever stands under a real name. A name that would leave the program folder
+// counts as a file that cannot be created.
+bool CMobile_VantryDlg::StoreReceivedArchive(std::string& archivePath)
+{
+    const std::optional<std::string> relative = safeRelative(m_strFileName.toStdString());
+    TargetFolder folder;
+    if (!relative || !folder.Open(ProgramFolderFsName()))
+        return false;
+    std::string leaf;
+    const UniqueFd parent = folder.ParentOf(*relative, 0755, leaf);
+    if (!parent.Valid())
+        return false;
+    StagedFile archive(parent.Get(), leaf);
+    const size_t size = static_cast<size_t>(std::max(m_tcpSocket.m_nExpected, 0));
+    if (!archive.IsOpen() || !archive.Write(m_tcpSocket.m_pData.data(), size) ||
+        !archive.Commit(kArchiveMode, std::time(nullptr)))
+        return false;
+    archivePath = ProgramFolderFsName() + "/" + *relative;
+    return true;
+}
+
+// The new program goes into the update folder and takes over through the hand-over; this
+// process ends. A failed unpack ends the sync and leaves the archive where it is.
+bool CMobile_VantryDlg::InstallUpdate(CUnzipper& unzipper, const std::string& archivePath, const QString& firstEntry)
+{
+    const QString updateFolder = QString::fromLatin1(kUpdateFolderName);
+    if (!unzipper.UnzipTo(FsPathInProgramFolder(updateFolder))) {
+        EndSync(QStringLiteral("Failed up install software update."));
+        return false;
+    }
+    unzipper.CloseZip();
+    unlink(archivePath.c_str());
+    m_tcpSocket.SendText(QStringLiteral("END_SYNC|SOFTWARE_UPDATE"), 0);
+    ShowBox(kUpdateNotice, BoxIcon::Plain, BoxButtons::Ok, kProgramTitle);
+    const QString program = updateFolder + QLatin1Char('/') + firstEntry;
+    chmod(FsPathInProgramFolder(program).c_str(), kUpdateProgramMode);
+    RunProcess(program, {QString::fromLatin1(kPreUpdateOption)}, ChildProcess::Grouping::NewSession);
+    EndProcessNow();
+    return false;
+}
+
+bool CMobile_VantryDlg::StartProcessingFiles(bool milkWanted)
+{
+    m_bMilkWanted = milkWanted;
+    m_itFile = ReceivedFileMap.cbegin();
+    StartTimer(SyncState::ProcessFiles);
+    return false;
+}
+
+bool CMobile_VantryDlg::OnKeepAliveMilk(const QString&)
+{
+    return StartProcessingFiles(true);
+}
+
+bool CMobile_VantryDlg::OnKeepAliveNoMilk(const QString&)
+{
+    return StartProcessingFiles(false);
+}
+
+// Received CowUpdate files stay at the end of this sync and of every later one of this run.
+bool CMobile_VantryDlg::OnKeepAliveMilkNoUpdateDelete(const QString&)
+{
+    m_bNoUpdateDelete = true;
+    return StartProcessingFiles(true);
+}
+
+bool CMobile_VantryDlg::OnKeepAliveNoMilkNoUpdateDelete(const QString&)
+{
+    m_bNoUpdateDelete = true;
+    return StartProcessingFiles(false);
+}

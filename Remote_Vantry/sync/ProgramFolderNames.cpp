@@ -1,0 +1,42 @@
+#include "sync/ProgramFolderNames.h"
+
+#include "Cp1252.h"
+#include "ExeDir.h"
+#include "SafeRelative.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+bool IsFile(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).isFile();
+}
+
+// The one file of the folder whose name equals 'leaf' but for letter case.
+std::optional<std::string> CaseInsensitiveMatch(const std::string& folder, const std::string& leaf)
+{
+    const QString wanted = QString::fromStdString(leaf);
+    std::optional<std::string> found;
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden)) {
+        if (name.compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = folder + "/" + name.toStdString();
+    }
+    return found;
+}
+}
+
+std::optional<std::string> ProgramFilePath(const QString& name)
+{
+    const std::optional<std::string> relative = safeRelative(name.toStdString());
+    if (!relative)
+        return std::nullopt;
+    const std::string exact = ToFsName(GetExeDir()) + "/" + *relative;
+    if (IsFile(exact))
+        return exact;
+    const size_t slash = exact.rfind('/');
+    return CaseInsensitiveMatch(exact.substr(0, slash), exact.substr(slash + 1));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "suppliers/Supplier.h"
+
+#include <cstdint>
+#include <string>
+
+// The supplier combo as the type-ahead sees it: an edit field of cp1252 text over rows that
+// carry a supplier id. Positions are byte offsets of that text.
+class TypeAheadCombo {
+public:
+    virtual ~TypeAheadCombo() = default;
+    virtual std::string GetEditText() const = 0;
+    virtual void SetEditText(const std::string& text) = 0;
+    virtual int GetCount() const = 0;
+    virtual int32_t GetItemData(int row) const = 0;
+    // Selects the row; its text becomes the edit text.
+    virtual void SetCurSel(int row) = 0;
+    virtual void SetEditSel(int start, int end) = 0;
+};
+
+// Incremental supplier search run after every edit of the combo's text: from two typed
+// characters on it finds a supplier whose business name, or whose whole row text (user
+// reference, blank, business name), contains the search text, selects that row and highlights
+// part of it.
+class TypeAheadState {
+public:
+    // One step; the supplier id chosen, 0 for none.
+    int32_t Step(TypeAheadCombo& combo, const SupplierMap& suppliers);
+
+    std::string m_strTyped;    // the edit text after the previous step; may lag behind it
+    std::string m_strMatched;  // the upper-cased search text of the last match
+    int32_t m_nSelStart = -1;  // start of the highlighted part; -1 = none pending
+    int32_t m_nSelEnd = -1;    // its end
+
+private:
+    struct Hit {
+        int32_t id = 0;
+        int32_t start = -1;
+        int32_t end = -1;
+    };
+    int32_t ForgetLastSearchCharacter(TypeAheadCombo& combo, int32_t typedCount);
+    static Hit FindSupplier(const std::string& query, const SupplierMap& suppliers);
+    int32_t SelectHit(TypeAheadCombo& combo, const std::string& query, const Hit& hit);
+};

@@ -1,0 +1,72 @@
+#include "StagedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace {
+std::string NextTempName()
+{
+    static std::atomic<unsigned> counter{0};
+    return ".staged-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+}
+}
+
+StagedFile::StagedFile(int folderFd, std::string name) : m_folderFd(folderFd), m_name(std::move(name))
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string tempName = NextTempName();
+        m_file = UniqueFd(openat(m_folderFd, tempName.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (m_file.Valid()) {
+            m_tempName = tempName;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_committed)
+        Discard();
+}
+
+bool StagedFile::Write(const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_file.Get(), data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool StagedFile::Commit(mode_t mode, std::time_t mtime)
+{
+    if (!m_file.Valid())
+        return false;
+    const timespec times[2] = {{0, UTIME_NOW}, {mtime, 0}};
+    if (fchmod(m_file.Get(), mode) != 0 || futimens(m_file.Get(), times) != 0)
+        return false;
+    m_file.Reset();
+    if (renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()) != 0)
+        return false;
+    m_committed = true;
+    return true;
+}
+
+void StagedFile::Discard()
+{
+    if (m_tempName.empty())
+        return;
+    m_file.Reset();
+    unlinkat(m_folderFd, m_tempName.c_str(), 0);
+}

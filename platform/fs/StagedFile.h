@@ -1,0 +1,35 @@
+#pragma once
+
+#include "UniqueFd.h"
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+
+// A file written under a temporary name in its folder and renamed to its real name only when
+// whole, so a failed or interrupted write never shows under the real name. Dropped without
+// Commit, the temporary file is removed.
+class StagedFile {
+public:
+    // Creates the temporary file in the open folder; IsOpen() tells whether that worked.
+    StagedFile(int folderFd, std::string name);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    bool IsOpen() const { return m_file.Valid(); }
+    bool Write(const char* data, size_t size);
+    // Sets the mode and modification time, then renames over the real name (a symlink standing
+    // there is replaced, never followed).
+    bool Commit(mode_t mode, std::time_t mtime);
+
+private:
+    void Discard();
+
+    int m_folderFd;
+    std::string m_name;
+    std::string m_tempName;
+    UniqueFd m_file;
+    bool m_committed = false;
+};

@@ -1,0 +1,51 @@
+#include "TargetFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+UniqueFd OpenLevel(int parentFd, const std::string& name, mode_t mode)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(parentFd, name.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        if (mkdirat(parentFd, name.c_str(), mode) != 0 && errno != EEXIST)
+            return UniqueFd();
+        fd = openat(parentFd, name.c_str(), flags);
+    }
+    return UniqueFd(fd);
+}
+}
+
+bool TargetFolder::Open(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+    m_fd = UniqueFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return m_fd.Valid();
+}
+
+UniqueFd TargetFolder::Folder(const std::string& relative, mode_t mode) const
+{
+    UniqueFd current(fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0));
+    size_t start = 0;
+    while (current.Valid() && start < relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        current = OpenLevel(current.Get(), relative.substr(start, end - start), mode);
+        start = end + 1;
+    }
+    return current;
+}
+
+UniqueFd TargetFolder::ParentOf(const std::string& relative, mode_t mode, std::string& leaf) const
+{
+    const size_t slash = relative.rfind('/');
+    leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    return Folder(slash == std::string::npos ? std::string() : relative.substr(0, slash), mode);
+}

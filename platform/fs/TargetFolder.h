@@ -1,0 +1,26 @@
+#pragma once
+
+#include "UniqueFd.h"
+
+#include <sys/types.h>
+
+#include <string>
+
+// A folder that received files are written into. Every place beneath it is reached one level
+// at a time without following symlinks, so nothing written through it lands outside.
+// Relative names must be plain ("a/b", no "..", not absolute).
+class TargetFolder {
+public:
+    // Creates the folder and its missing parents (the path is ours, UTF-8), then opens it.
+    bool Open(const std::string& path);
+
+    // The folder at 'relative' beneath, missing levels made with 'mode'; invalid on failure.
+    UniqueFd Folder(const std::string& relative, mode_t mode) const;
+    // Splits 'relative' into its folder (opened, made when missing) and its last name.
+    UniqueFd ParentOf(const std::string& relative, mode_t mode, std::string& leaf) const;
+
+    int Fd() const { return m_fd.Get(); }
+
+private:
+    UniqueFd m_fd;
+};

@@ -1,0 +1,101 @@
+#include "DsmLibrary.h"
+
+#include "Cp1252.h"
+#include "ExeDir.h"
+
+#include <dlfcn.h>
+
+struct DsmLibrary {
+    void* module = nullptr;
+    DSMENTRYPROC entry = nullptr;
+    DSMMEMALLOCATEPROC allocate = nullptr;
+    DSMMEMFREEPROC free = nullptr;
+    DSMMEMLOCKPROC lock = nullptr;
+    DSMMEMUNLOCKPROC unlock = nullptr;
+    DSMMEMSIZEPROC size = nullptr;
+};
+
+namespace {
+
+template <typename Proc>
+Proc Symbol(void* module, const char* name)
+{
+    return reinterpret_cast<Proc>(dlsym(module, name));
+}
+
+HTWAINDLL Wrap(void* module)
+{
+    if (!module)
+        return nullptr;
+    auto* library = new DsmLibrary;
+    library->module = module;
+    library->entry = Symbol<DSMENTRYPROC>(module, kDsmEntryName);
+    library->allocate = Symbol<DSMMEMALLOCATEPROC>(module, kDsmMemAllocateName);
+    library->free = Symbol<DSMMEMFREEPROC>(module, kDsmMemFreeName);
+    library->lock = Symbol<DSMMEMLOCKPROC>(module, kDsmMemLockName);
+    library->unlock = Symbol<DSMMEMUNLOCKPROC>(module, kDsmMemUnlockName);
+    library->size = Symbol<DSMMEMSIZEPROC>(module, kDsmMemSizeName);
+    return library;
+}
+
+// SANE backends start threads of their own that outlive sane_exit; unmapping their code would
+// crash them, hence RTLD_NODELETE.
+void* OpenModule(const std::string& path)
+{
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
+} // namespace
+
+HTWAINDLL LoadDsmLibrary()
+{
+    void* module = OpenModule(ToFsName(GetExeDir()) + "/" + kDsmLibraryName);
+    if (!module)
+        module = OpenModule(kDsmLibraryName);
+    return Wrap(module);
+}
+
+HTWAINDLL LoadDsmLibraryFrom(const std::string& path)
+{
+    return Wrap(OpenModule(path));
+}
+
+DSMENTRYPROC GetDsmEntry(HTWAINDLL library)
+{
+    return library ? library->entry : nullptr;
+}
+
+void FreeDsmLibrary(HTWAINDLL library)
+{
+    if (!library)
+        return;
+    dlclose(library->module);
+    delete library;
+}
+
+TW_HANDLE DsmGlobalAlloc(HTWAINDLL library, TW_UINT32 size)
+{
+    return library && library->allocate ? library->allocate(size) : nullptr;
+}
+
+TW_MEMREF DsmGlobalLock(HTWAINDLL library, TW_HANDLE handle)
+{
+    return library && library->lock && handle ? library->lock(handle) : nullptr;
+}
+
+void DsmGlobalUnlock(HTWAINDLL library, TW_HANDLE handle)
+{
+    if (library && library->unlock && handle)
+        library->unlock(handle);
+}
+
+TW_UINT32 DsmGlobalSize(HTWAINDLL library, TW_HANDLE handle)
+{
+    return library && library->size && handle ? library->size(handle) : 0;
+}
+
+void DsmGlobalFree(HTWAINDLL library, TW_HANDLE handle)
+{
+    if (library && library->free && handle)
+        library->free(handle);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "DsmLibrary.h"
+#include "SaneSource.h"
+#include "SourceTable.h"
+
+#include <memory>
+
+// The data source manager: answers the TWAIN triplets of one application, with SANE devices as
+// its sources and one source open at a time.
+class DataSourceManager {
+public:
+    TW_UINT16 Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                    TW_MEMREF data);
+
+private:
+    TwainResult Parent(TW_UINT16 msg, TwainWindow* parent, pTW_IDENTITY origin);
+    TwainResult Identity(TW_UINT16 msg, TW_IDENTITY* identity);
+    TwainResult UserSelect(TW_IDENTITY& identity);
+    TwainResult OpenSource(TW_IDENTITY& identity);
+    TwainResult CloseSource(const TW_IDENTITY& identity);
+    TwainResult ToSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
+    TW_UINT16 Status(pTW_IDENTITY dest, TW_STATUS* status);
+    const SourceEntry* DefaultEntry();
+    bool IsOpenSource(pTW_IDENTITY dest) const;
+
+    bool m_open = false;
+    TwainWindow m_parent = nullptr;
+    TW_UINT32 m_nextAppId = 1;
+    SourceTable m_sources;
+    size_t m_cursor = 0;
+    std::unique_ptr<SaneSource> m_source;
+    TW_UINT16 m_managerCondition = TWCC_SUCCESS;
+    TW_UINT16 m_sourceCondition = TWCC_SUCCESS;
+};

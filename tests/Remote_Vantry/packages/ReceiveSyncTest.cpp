@@ -1,0 +1,162 @@
+#include "PackageSyncFixture.h"
+
+#include "app/CMobile_VantryApp.h"
+#include "sync/CMobile_VantryDlg.h"
+
+#include <QDir>
+
+#include <fstream>
+
+namespace {
+class ReceiveSyncTest : public PackageSyncFixture {};
+
+const char* const kNoMoreData = "send REQUEST_DENIED|NO_MORE_DATA\nexpect-close\n";
+
+// The program folder's parent: nothing may ever appear there.
+std::string Above(const TempProgramFolder& folder)
+{
+    return QFileInfo(QString::fromStdString(folder.Path())).absolutePath().toStdString();
+}
+
+bool ExistsAt(const std::string& path)
+{
+    return QFileInfo::exists(QString::fromStdString(path)) || QFileInfo(QString::fromStdString(path)).isSymLink();
+}
+}
+
+TEST_F(ReceiveSyncTest, PackageArrivesInChunksIsUnpackedAndItsArchiveDeleted)
+{
+    RequireIsolatedNetwork();
+    PackageOfSize("herd.zip", "Herd.dat", 25000);
+    Package("more.zip", {{"Cows.dat", "cows"}, {"data/Feed.dat", "feed"}});
+    // serve waits for exactly one "NEXT_CHUNK|" before each of the three chunks; a fourth request
+    // would be left over and fail the run.
+    const std::string text = Sync(Opening() + ServeAnswered("herd.zip", "herd.zip", "Data") +
+                                  ServeAnswered("more.zip", "more.zip", "Data") + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(ReceivedNames(), "0:Herd.dat/Data;1:Cows.dat/Data;");
+    EXPECT_FALSE(m_folder.Exists("herd.zip"));
+    EXPECT_FALSE(m_folder.Exists("more.zip"));
+    EXPECT_EQ(m_folder.ReadFile("data/Feed.dat"), "feed") << "entries after the first stay";
+    EXPECT_FALSE(m_folder.Exists("Herd.dat")) << "the first entries go at the end of the sync";
+    EXPECT_FALSE(m_folder.Exists("Cows.dat"));
+}
+
+TEST_F(ReceiveSyncTest, ExactMultipleOfTheChunkAsksNoMore)
+{
+    RequireIsolatedNetwork();
+    PackageOfSize("herd.zip", "Herd.dat", 20000);
+    const std::string text = Sync(Opening() + ServeAnswered("herd.zip", "herd.zip", "Data") + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(ReceivedNames(), "0:Herd.dat/Data;");
+}
+
+TEST_F(ReceiveSyncTest, ParametersAndAnnouncementInOneWriteAreBothHandled)
+{
+    RequireIsolatedNetwork();
+    Package("p.zip", {{"P.dat", "p"}});
+    const std::string bytes = m_folder.ReadFile("listener/p.zip");
+    const std::string escaped = Escaped(bytes);
+    const std::string scenario = Opening() +
+        "send-raw PARLOUR_PARAMS|Herd7|ENT9|0077|MILK1.DAT,MILK2.DAT|1\\0DATA_START|p.zip|Data|10000|" +
+        std::to_string(bytes.size()) + "\\0\n"
+        "expect NEXT_CHUNK|\n"
+        "send-raw " + escaped + "\n"
+        "expect MORE_DATA|\n" + kNoMoreData;
+    EXPECT_EQ(Sync(scenario), "Sync Complete.");
+    EXPECT_EQ(ReceivedNames(), "0:P.dat/Data;");
+    EXPECT_EQ(theApp.m_strDatasetName.toStdString(), "Herd7");
+    EXPECT_EQ(theApp.m_strEnterpriseCode.toStdString(), "ENT9");
+    EXPECT_EQ(theApp.m_strUserNo.toStdString(), "77");
+    EXPECT_EQ(theApp.m_strMilkFiles.toStdString(), "MILK1.DAT,MILK2.DAT");
+    EXPECT_EQ(theApp.m_str3G.toStdString(), "1");
+    const std::string saved = m_folder.ReadFile("Vantry.Vkn");
+    EXPECT_EQ(saved.rfind("Herd7\r\nENT9\r\nHerringbone\r\n77\r\n1\r\nMILK1.DAT,MILK2.DAT\r\n", 0), 0u) << saved;
+}
+
+namespace {
+struct HostileCase {
+    const char* label;
+    const char* name;       // DATA_START name, as the scenario writes it
+    std::string entry;      // the hostile entry, TOKEN replaced by a unique name
+    bool symlink = false;
+    bool corrupt = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class HostilePackageTest : public PackageSyncFixture, public ::testing::WithParamInterface<HostileCase> {};
+}
+
+TEST_P(HostilePackageTest, IsAnsweredWithMoreDataWritesNothingOutsideAndTheLoaderStillRuns)
+{
+    RequireIsolatedNetwork();
+    const HostileCase& c = GetParam();
+    const std::string token = "vantry-outside-" + std::to_string(getpid()) + "-" + c.label;
+    const std::string outside = Above(m_folder) + "/" + token;
+    std::string entry = c.entry;
+    if (const size_t at = entry.find("TOKEN"); at != std::string::npos)
+        entry.replace(at, 5, token);
+    if (const size_t at = entry.find("ABOVE"); at != std::string::npos)
+        entry.replace(at, 5, Above(m_folder));
+
+    if (c.corrupt) {
+        std::ofstream(m_folder.PathOf("listener/bad.zip"), std::ios::binary) << RandomBytes(3000, 5);
+    } else {
+        ZipEntryPlan hostile{entry, "written outside"};
+        if (c.symlink) {
+            hostile.madeByUnix = true;
+            hostile.unixMode = 0120777;
+            hostile.content = outside;
+        }
+        Package("bad.zip", {{"inside.dat", "inside"}, hostile});
+    }
+    Script("load.zip", "Load.bat", "echo ran > loader-ran.txt\n");
+
+    const std::string text = Sync(Opening() + ServeAnswered("bad.zip", c.name, "Data") +
+                                  ServeAnswered("load.zip", "load.zip", "Batch File") +
+                                  "send KEEP_ALIVE_NO_MILK\nexpect PROCESSED_FILES|\n" + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(ReceivedNames(), "0:Load.bat/Batch File;") << "the hostile package is not recorded";
+    EXPECT_EQ(m_folder.ReadFile("loader-ran.txt"), "ran\n");
+    EXPECT_FALSE(ExistsAt(outside)) << outside;
+    EXPECT_FALSE(ExistsAt(Above(m_folder) + "/x.zip"));
+    EXPECT_FALSE(m_folder.Exists("C:")) << "no drive folder";
+    EXPECT_FALSE(m_folder.Exists("link"));
+    EXPECT_FALSE(m_folder.Exists("bad.zip")) << "a failed package is deleted too";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, HostilePackageTest,
+    ::testing::Values(HostileCase{"Corrupt", "bad.zip", "", false, true},
+                      HostileCase{"DotDot", "bad.zip", "../TOKEN"},
+                      HostileCase{"Absolute", "bad.zip", "ABOVE/TOKEN"},
+                      HostileCase{"Drive", "bad.zip", "C:\\TOKEN"},
+                      HostileCase{"DotDotInside", "bad.zip", "a/../../TOKEN"},
+                      HostileCase{"Symlink", "bad.zip", "link", true},
+                      HostileCase{"ArchiveNameLeaves", "..\\\\x.zip", "fine.dat"}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ReceiveSyncTest, EmptyAnnouncementIsCompleteAtOnceAndFailsItsUnpack)
+{
+    RequireIsolatedNetwork();
+    const std::string text = Sync(Opening() + "send DATA_START|empty.zip|Data|10000|0\nexpect NEXT_CHUNK|\n"
+                                  "expect MORE_DATA|\n" + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(ReceivedNames(), "");
+    EXPECT_FALSE(m_folder.Exists("empty.zip"));
+}
+
+TEST_F(ReceiveSyncTest, ChunkSizeOfZeroAsksOnlyOnce)
+{
+    RequireIsolatedNetwork();
+    PackageOfSize("herd.zip", "Herd.dat", 12000);
+    const std::string escaped = Escaped(m_folder.ReadFile("listener/herd.zip"));
+    const std::string text = Sync(Opening() + "send DATA_START|herd.zip|Data|0|12000\nexpect NEXT_CHUNK|\n"
+                                  "send-raw " + escaped + "\nexpect MORE_DATA|\n" + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(ReceivedNames(), "0:Herd.dat/Data;");
+}

@@ -1,0 +1,218 @@
+// The dialog and its state machine without a listener: texts, controls, timers, the end of a sync.
+#include "app/CAboutDlg.h"
+#include "app/CMobile_VantryApp.h"
+#include "sync/CMobile_VantryDlg.h"
+#include "sync/ListenerDenial.h"
+
+#include "SyncDialogFixture.h"
+
+#include "CAnimateCtrl.h"
+#include "CProgressCtrl.h"
+#include "EventPump.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+class SyncDialogTest : public SyncDialogFixture {};
+}
+
+TEST_F(SyncDialogTest, OpensIdleWithTheProgressBarAndAnimationHidden)
+{
+    MakeDialog();
+    EXPECT_EQ(StatusText(), "Press 'Sync Dataset' to start the synchronisation process.");
+    EXPECT_EQ(OperationText(), "");
+    EXPECT_EQ(ButtonText(), "Sync Dataset");
+    EXPECT_FALSE(m_dialog->m_progress->isVisible());
+    EXPECT_FALSE(m_dialog->m_animation->isVisible());
+    EXPECT_EQ(m_dialog->windowTitle().toStdString(), "Corvane - Vantry - V11.5.300");
+    EXPECT_FALSE(m_dialog->windowIcon().isNull());
+    EXPECT_EQ(m_dialog->TimerNameMap.size(), 9u);
+    EXPECT_EQ(m_dialog->TimerIntervalMap.at(1001), 300);
+}
+
+TEST_F(SyncDialogTest, StateOfZeroOverrunsAtItsFirstTick)
+{
+    // Fault: a value of 0 waiting for ever, or the overrun text wrong.
+    m_timeouts["FindListener"] = "0";
+    MakeDialog();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(RunSync(2000), "Timer FindListener has overran its limit");
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(m_dialog->ArmedTimer(), 0);
+}
+
+TEST_F(SyncDialogTest, TickOfAnUnknownIdEndsTheSync)
+{
+    m_timeouts["FindListener"] = "5000";
+    MakeDialog();
+    ClickSync();
+    m_dialog->OnTimer(4242);
+    EXPECT_EQ(OperationText(), "Failed to find Timer with ID=4242");
+    EXPECT_FALSE(m_dialog->m_bSyncInProgress);
+}
+
+TEST_F(SyncDialogTest, TickAfterTheEndDoesNothing)
+{
+    m_timeouts["FindListener"] = "5000";
+    MakeDialog();
+    ClickSync();
+    ClickSync();
+    EXPECT_EQ(OperationText(), "The sync was Cancelled by the user.");
+    m_dialog->OnTimer(1000);
+    m_dialog->OnTimer(1004);
+    EXPECT_EQ(OperationText(), "The sync was Cancelled by the user.");
+    EXPECT_EQ(m_dialog->ArmedTimer(), 0);
+}
+
+TEST_F(SyncDialogTest, SyncShowsTheAnimationAndEndRestoresTheIdleDisplay)
+{
+    m_timeouts["FindListener"] = "5000";
+    MakeDialog();
+    ClickSync();
+    EXPECT_EQ(StatusText(), "Sync In Progress...");
+    EXPECT_EQ(OperationText(), "Looking for Listener...");
+    EXPECT_EQ(ButtonText(), "Cancel Sync");
+    EXPECT_EQ(m_dialog->ArmedTimer(), 1000);
+    EXPECT_TRUE(m_dialog->m_animation->isVisible());
+    EXPECT_TRUE(m_dialog->m_animation->IsPlaying()) << "the clip is in the resources and plays";
+    EXPECT_TRUE(m_dialog->m_progress->isVisible());
+    ClickSync();
+    EXPECT_EQ(StatusText(), "Press 'Sync Dataset' to start the synchronisation process.");
+    EXPECT_EQ(ButtonText(), "Sync Dataset");
+    EXPECT_FALSE(m_dialog->m_animation->isVisible());
+    EXPECT_FALSE(m_dialog->m_animation->IsPlaying());
+    EXPECT_FALSE(m_dialog->m_progress->isVisible());
+}
+
+TEST_F(SyncDialogTest, EndDeletesTheReceivedFilesAndTheMilkFile)
+{
+    MakeDialog();
+    for (const char* name : {"Load.bat", "Cows.dat", "Update.cow", "Milk.dat", "Keep.txt"})
+        m_folder.WriteFile(name, "x");
+    m_dialog->ReceivedFileMap[0] = {QStringLiteral("Load.bat"), QStringLiteral("Batch File")};
+    m_dialog->ReceivedFileMap[1] = {QStringLiteral("Cows.dat"), QStringLiteral("Data")};
+    m_dialog->ReceivedFileMap[2] = {QStringLiteral("Update.cow"), QStringLiteral("CowUpdate")};
+    m_dialog->EndSync(QStringLiteral("Sync Complete."));
+    EXPECT_FALSE(m_folder.Exists("Load.bat"));
+    EXPECT_FALSE(m_folder.Exists("Cows.dat"));
+    EXPECT_FALSE(m_folder.Exists("Update.cow")) << "kept only when asked to";
+    EXPECT_FALSE(m_folder.Exists("Milk.dat"));
+    EXPECT_TRUE(m_folder.Exists("Keep.txt"));
+    EXPECT_EQ(m_dialog->ReceivedFileMap.size(), 3u) << "the list stays until the next sync";
+
+    m_folder.WriteFile("Update.cow", "x");
+    m_dialog->m_bNoUpdateDelete = true;
+    m_dialog->EndSync(QStringLiteral("Sync Complete."));
+    EXPECT_TRUE(m_folder.Exists("Update.cow"));
+}
+
+TEST_F(SyncDialogTest, EndNeverDeletesOutsideTheProgramFolder)
+{
+    // The listener names the milk file: a name that climbs out must not reach another file.
+    MakeDialog();
+    m_folder.MakeFolder("inner");
+    m_folder.WriteFile("Milk.dat", "x");
+    theApp.m_strMilkFiles = QStringLiteral("inner/../../Milk.dat");
+    m_dialog->ReceivedFileMap[0] = {QStringLiteral("../Milk.dat"), QStringLiteral("Data")};
+    m_dialog->EndSync(QStringLiteral("Sync Complete."));
+    EXPECT_TRUE(m_folder.Exists("Milk.dat"));
+}
+
+TEST(DenialText, EachReasonHasItsText)
+{
+    const char* const silently = "Zelvo cannot process the sync silently. Please sync through the Mobile Zelvo sync screen.";
+    const struct {
+        const char* reason;
+        bool newUser;
+        const char* text;
+    } cases[] = {
+        {"NO_MORE_DATA", false, "Sync Complete."},
+        {"NO_MORE_DATA", true, "Sync Complete."},
+        {"INVALID_REQUEST", true, silently},
+        {"DATASET_NOT_FOUND", true, silently},
+        {"DATASET_NOT_FOUND", false, "Dataset name not found."},
+        {"ID_NOT_FOUND", false, "User not found. Please set up your device through the Mobile Zelvo sync screen."},
+        {"ID_NOT_FOUND", true, "User not found. Please set up your device through the Mobile Zelvo sync screen."},
+        {"INVALID_REQUEST", false, "The Sync operation has been cancelled - Response=INVALID_REQUEST"},
+        {"", false, "The Sync operation has been cancelled - Response="},
+        {"no_more_data", false, "The Sync operation has been cancelled - Response=no_more_data"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DenialText(QString::fromLatin1(c.reason), c.newUser).toStdString(), c.text) << c.reason;
+}
+
+TEST(CProgressCtrl, SixteenBitRangesAndEmptySpans)
+{
+    CProgressCtrl bar;
+    bar.SetRange(0, 70000);
+    EXPECT_EQ(bar.GetUpper(), 70000 - 65536) << "cut to 16 bits";
+    bar.SetRange32(0, 70000);
+    bar.SetPos(69999);
+    EXPECT_EQ(bar.value(), 69999);
+    bar.SetRange(0, 0);
+    bar.SetPos(1);
+    EXPECT_EQ(bar.maximum(), 1) << "no busy indicator";
+    EXPECT_EQ(bar.value(), 0);
+    bar.SetRange(0, 3);
+    bar.SetPos(5);
+    EXPECT_EQ(bar.GetPos(), 3) << "held inside the range";
+}
+
+TEST(CAnimateCtrl, MissingClipShowsNothing)
+{
+    CAnimateCtrl animation;
+    EXPECT_FALSE(animation.Open(QStringLiteral(":/vantry/no-such-clip.gif")));
+    EXPECT_FALSE(animation.Play());
+    EXPECT_FALSE(animation.IsPlaying());
+    animation.Stop();
+    animation.Close();
+}
+
+TEST_F(SyncDialogTest, AboutOnTheBackgroundMenuOpensTheAboutBox)
+{
+    MakeDialog();
+    std::vector<std::string> seen;
+    QTimer chooser;
+    chooser.setInterval(20);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    seen.push_back(action->text().toStdString());
+            for (QAction* action : menu->actions())
+                if (action->data().toInt() == 16)
+                    menu->setActiveAction(action);
+            QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &choose);
+        } else if (auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            seen.push_back("about: " + about->windowTitle().toStdString());
+            about->reject();
+        }
+    });
+    chooser.start();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), m_dialog->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(m_dialog.get(), &event);
+    EXPECT_EQ(seen, (std::vector<std::string>{"&About Mobile_Vantry...", "about: About Corvane - Mobile_Vantry"}));
+}
+
+TEST_F(SyncDialogTest, EscapeClosesTheDialogWithoutEndingTheSync)
+{
+    m_timeouts["FindListener"] = "5000";
+    MakeDialog();
+    ClickSync();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(m_dialog.get(), &escape);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(OperationText(), "Looking for Listener...") << "closing runs no EndSync";
+}

@@ -1,0 +1,146 @@
+#include "ScannerDlgFixture.h"
+
+#include "EventPump.h"
+#include "store/DocumentStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+constexpr int kFeederPages = 10;
+
+// SANE looks its configuration folder up once per process and keeps using it: every test of
+// this program rewrites the same folder.
+const QTemporaryDir& SaneConfigFolder()
+{
+    static const QTemporaryDir folder;
+    return folder;
+}
+
+// The dialog on our manager over SANE's test scanner, configured by a private copy of the
+// project's test-backend folder: its picture is the test's choice.
+class ScannerDlgSaneTest : public ScannerDlgFixture {
+protected:
+    const char* ManagerLibrary() const override { return TWAINDSM_LIBRARY; }
+
+    void UseTestScanner(const std::string& picture)
+    {
+        const QTemporaryDir& config = SaneConfigFolder();
+        ASSERT_TRUE(config.isValid());
+        const std::string folder = config.path().toStdString();
+        const char* current = std::getenv("SANE_CONFIG_DIR");
+        if (current && folder != current)
+            GTEST_SKIP() << "SANE already read its configuration from " << current
+                         << " in this process; ctest runs each test in a process of its own";
+        std::ifstream stock(std::string(SANE_FIXTURES) + "/test.conf");
+        std::ostringstream conf;
+        for (std::string line; std::getline(stock, line);)
+            conf << (line.rfind("test-picture", 0) == 0 ? "test-picture \"" + picture + "\"" : line) << "\n";
+        std::ofstream(folder + "/test.conf") << conf.str();
+        QFile::copy(QStringLiteral(SANE_FIXTURES "/dll.conf"), config.path() + QStringLiteral("/dll.conf"));
+        setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
+        m_app->SetManufacturer("Noname");
+        m_app->SetProduct("frontend-tester");
+        AddSuppliers();
+        OpenDialog();
+    }
+
+    // Serves events until the batch has ended (the dialog is enabled again), or fails.
+    bool WaitForBatchEnd(int timeoutMs)
+    {
+        return PumpUntil([this] { return m_dlg->isEnabled(); }, timeoutMs);
+    }
+};
+}
+
+TEST_F(ScannerDlgSaneTest, FeederBatchOfDocumentsEndsFiveSecondsAfterTheLastPage)
+{
+    UseTestScanner("Color pattern");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    PressScan(7);
+    ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start";
+    EXPECT_EQ(m_folder.ReadFile("LastScanner.VKN"), "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n");
+
+    size_t seen = 0;
+    QElapsedTimer sinceLastPage;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (m_dlg->m_pageMap.size() != seen) {
+                seen = m_dlg->m_pageMap.size();
+                sinceLastPage.start();
+            }
+            return m_dlg->isEnabled();
+        },
+        60000));
+    const qint64 quiet = sinceLastPage.elapsed();
+    EXPECT_GE(quiet, CScannerDlg::kBatchQuietMs - 20);
+    EXPECT_LT(quiet, CScannerDlg::kBatchQuietMs + 1000);
+
+    ASSERT_EQ(m_dlg->m_pageMap.size(), size_t(kFeederPages));
+    std::vector<std::string> expected;
+    for (int i = 1; i <= kFeederPages; ++i)
+        expected.push_back(FileNameOf(PageFilePath("", Stamp(), i)));
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7), expected);
+    EXPECT_TRUE(PagesIn(m_app->GetBlanksDir(), 7).empty());
+    const CxImage& first = *m_dlg->m_pageMap.at(0);
+    EXPECT_EQ(first.GetBpp(), 1u);
+    EXPECT_NEAR(int(first.GetWidth()), 2480, 2) << "A4 at 300 dpi for NAScanning 301";
+    EXPECT_NEAR(int(first.GetHeight()), 3508, 2);
+    EXPECT_EQ(m_dlg->m_lcPages->topLevelItemCount(), kFeederPages);
+    EXPECT_EQ(m_dlg->m_stPage0->text(), "Page 1 of 10");
+    EXPECT_TRUE(m_dlg->m_btnLast->isEnabled());
+    EXPECT_FALSE(m_dlg->IsLoaded()) << "the end of the batch unloads the manager";
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(ScannerDlgSaneTest, BlankPagesGoToBlanksAndAreNeitherListedNorShown)
+{
+    struct Case {
+        const char* picture;
+        int32_t supplier;  // 7 scans at 300 dpi, 9 at 150
+    } cases[] = {{"Solid white", 7}, {"Solid white", 9}};
+    for (const Case& c : cases) {
+        UseTestScanner(c.picture);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        PressScan(c.supplier);
+        ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_batch.m_nBlankCount == kFeederPages; }, 20000))
+            << c.picture << " blanks " << m_dlg->m_batch.m_nBlankCount << " documents " << m_dlg->m_batch.m_nDocCount
+            << " enabled " << m_dlg->isEnabled() << " boxes " << m_boxes.Texts().size();
+        PumpFor(100);
+        EndBatch();
+        EXPECT_EQ(PagesIn(m_app->GetBlanksDir(), c.supplier).size(), size_t(kFeederPages)) << c.picture;
+        EXPECT_TRUE(PagesIn(m_app->GetUnprocessedDir(), c.supplier).empty()) << c.picture;
+        EXPECT_EQ(m_dlg->m_lcPages->topLevelItemCount(), 0);
+        EXPECT_TRUE(m_dlg->PaneCaption(0).empty());
+        EXPECT_TRUE(m_dlg->isEnabled());
+    }
+}
+
+TEST_F(ScannerDlgSaneTest, ScreenshotAfterABatch)
+{
+    UseTestScanner("Grid");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_dlg->resize(1100, 1000);
+    PressScan(7);
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_pageMap.size() == size_t(kFeederPages); }, 60000))
+        << "documents " << m_dlg->m_batch.m_nDocCount << " blanks " << m_dlg->m_batch.m_nBlankCount << " enabled "
+        << m_dlg->isEnabled() << " boxes " << m_boxes.Texts().size();
+    PumpFor(100);
+    EndBatch();
+    PumpFor(200);
+    const QString path = QStringLiteral(ARTIFACT_DIR "/scanner-after-batch.png");
+    ASSERT_TRUE(m_dlg->grab().save(path));
+    EXPECT_EQ(m_dlg->m_stPage0->text(), "Page 1 of 10");
+}

@@ -1,0 +1,70 @@
+#include "StagedFile.h"
+#include "TargetFolder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+class StagedFileTest : public ::testing::Test {
+protected:
+    std::string P(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+    QStringList Entries(const std::string& folder = "") const
+    {
+        return QDir(QString::fromStdString(P(folder))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    QTemporaryDir m_dir;
+};
+}
+
+TEST_F(StagedFileTest, ShowsUnderItsNameOnlyWhenCommitted)
+{
+    TargetFolder folder;
+    ASSERT_TRUE(folder.Open(P("program")));
+    {
+        StagedFile file(folder.Fd(), "package.zip");
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_TRUE(file.Write("half", 4));
+        EXPECT_EQ(Entries("program").size(), 1);
+        EXPECT_FALSE(Entries("program").contains("package.zip"));
+    }
+    EXPECT_TRUE(Entries("program").isEmpty()) << "dropped without a commit, nothing stays";
+
+    StagedFile file(folder.Fd(), "package.zip");
+    ASSERT_TRUE(file.Write("whole", 5));
+    ASSERT_TRUE(file.Commit(0640, 1700000000));
+    EXPECT_EQ(Entries("program"), QStringList{"package.zip"});
+    EXPECT_EQ(Read(P("program/package.zip")), "whole");
+    struct stat st {};
+    ASSERT_EQ(stat(P("program/package.zip").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtime, 1700000000);
+}
+
+TEST_F(StagedFileTest, FoldersBeneathAreMadeButNeverReachedThroughALink)
+{
+    TargetFolder folder;
+    ASSERT_TRUE(folder.Open(P("program")));
+    EXPECT_TRUE(folder.Folder("a/b/c", 0755).Valid());
+    EXPECT_TRUE(QDir(QString::fromStdString(P("program/a/b/c"))).exists());
+
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("outside"))));
+    ASSERT_EQ(symlink(P("outside").c_str(), P("program/link").c_str()), 0);
+    std::string leaf;
+    EXPECT_FALSE(folder.ParentOf("link/x.dat", 0755, leaf).Valid());
+    EXPECT_FALSE(folder.Folder("link/deeper", 0755).Valid());
+    EXPECT_TRUE(Entries("outside").isEmpty());
+}

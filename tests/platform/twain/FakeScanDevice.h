@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ScanDevice.h"
+
+#include <deque>
+#include <vector>
+
+// A scripted device: each start takes the next page script; a page is its parameters and the
+// reads it answers (data blocks, then EOF unless a status ends it).
+class FakeScanDevice : public ScanDevice {
+public:
+    struct Block {
+        SANE_Status status;
+        std::vector<uint8_t> data;
+    };
+    struct Page {
+        SANE_Status startStatus = SANE_STATUS_GOOD;
+        SANE_Parameters parameters {};
+        std::deque<Block> reads;
+    };
+
+    SANE_Status Start() override;
+    SANE_Status GetParameters(SANE_Parameters& parameters) override;
+    SANE_Status Read(uint8_t* buffer, int maxLength, int& length) override;
+    void Cancel() override;
+
+    std::deque<Page> pages;
+    int starts = 0;
+    int readCalls = 0;
+    int cancels = 0;
+    // Cancel between a successful start and its first read: what hangs SANE's test backend.
+    bool cancelledBeforeRead = false;
+
+private:
+    Page m_current;
+    bool m_started = false;
+    bool m_readSinceStart = false;
+};
+
+// Parameters of a one-frame page.
+SANE_Parameters GrayParameters(int width, int lines, int depth);

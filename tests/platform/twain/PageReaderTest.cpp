@@ -1,0 +1,244 @@
+#include "BatchScanner.h"
+#include "FakeScanDevice.h"
+#include "PageReader.h"
+#include "SourceEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+FakeScanDevice::Page LineartPage(int width, int lines, std::vector<FakeScanDevice::Block> reads)
+{
+    FakeScanDevice::Page page;
+    page.parameters = GrayParameters(width, lines, 1);
+    page.reads.assign(reads.begin(), reads.end());
+    return page;
+}
+
+FakeScanDevice::Block Data(std::vector<uint8_t> bytes)
+{
+    return {SANE_STATUS_GOOD, std::move(bytes)};
+}
+
+TEST(PageReader, WholePageIsReadAcrossBlocks)
+{
+    FakeScanDevice device;
+    device.pages.push_back(LineartPage(16, 3, {Data({1, 2, 3}), Data({4, 5, 6})}));
+    std::atomic<bool> cancel {false};
+    ScannedPage page;
+    ASSERT_EQ(ReadPage(device, cancel, page), SANE_STATUS_GOOD);
+    EXPECT_EQ(page.width, 16);
+    EXPECT_EQ(page.height, 3);
+    EXPECT_EQ(page.depth, 1);
+    EXPECT_EQ(page.bytesPerLine, 2);
+    EXPECT_EQ(page.rows, (std::vector<uint8_t> {1, 2, 3, 4, 5, 6}));
+}
+
+TEST(PageReader, ShortFrameIsFilledWithWhite)
+{
+    const struct {
+        int depth;
+        uint8_t white;
+    } cases[] = {{1, 0x00}, {8, 0xFF}};
+    for (const auto& c : cases) {
+        FakeScanDevice device;
+        FakeScanDevice::Page script;
+        script.parameters = GrayParameters(16, 3, c.depth);
+        script.reads.push_back(Data({7, 7, 7}));
+        device.pages.push_back(script);
+        std::atomic<bool> cancel {false};
+        ScannedPage page;
+        ASSERT_EQ(ReadPage(device, cancel, page), SANE_STATUS_GOOD);
+        const size_t size = c.depth == 1 ? 6 : 48;
+        ASSERT_EQ(page.rows.size(), size);
+        EXPECT_EQ(page.rows[2], 7);
+        EXPECT_EQ(page.rows[3], c.white);
+        EXPECT_EQ(page.rows.back(), c.white);
+    }
+}
+
+TEST(PageReader, UnknownHeightEndsWithTheData)
+{
+    FakeScanDevice device;
+    device.pages.push_back(LineartPage(8, -1, {Data({1, 2}), Data({3, 4, 5})}));
+    std::atomic<bool> cancel {false};
+    ScannedPage page;
+    ASSERT_EQ(ReadPage(device, cancel, page), SANE_STATUS_GOOD);
+    EXPECT_EQ(page.height, 5);
+}
+
+TEST(PageReader, LongerFrameIsCut)
+{
+    FakeScanDevice device;
+    device.pages.push_back(LineartPage(8, 2, {Data({1, 2, 3, 4})}));
+    std::atomic<bool> cancel {false};
+    ScannedPage page;
+    ASSERT_EQ(ReadPage(device, cancel, page), SANE_STATUS_GOOD);
+    EXPECT_EQ(page.rows, (std::vector<uint8_t> {1, 2}));
+}
+
+TEST(PageReader, EmptyReadsAreWaitedThrough)
+{
+    FakeScanDevice device;
+    device.pages.push_back(LineartPage(8, 2, {Data({}), Data({9}), Data({}), Data({8})}));
+    std::atomic<bool> cancel {false};
+    ScannedPage page;
+    ASSERT_EQ(ReadPage(device, cancel, page), SANE_STATUS_GOOD);
+    EXPECT_EQ(page.rows, (std::vector<uint8_t> {9, 8}));
+}
+
+TEST(PageReader, PageWithoutRowsIsAnError)
+{
+    FakeScanDevice device;
+    device.pages.push_back(LineartPage(8, -1, {}));
+    std::atomic<bool> cancel {false};
+    ScannedPage page;
+    EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_IO_ERROR);
+}
+
+TEST(PageReader, EmptyFeederIsReportedAndTheDeviceIdled)
+{
+    FakeScanDevice device;
+    std::atomic<bool> cancel {false};
+    ScannedPage page;
+    EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_NO_DOCS);
+    EXPECT_EQ(device.cancels, 1);
+    EXPECT_EQ(device.readCalls, 0);
+}
+
+TEST(PageReader, ReadErrorCancelsAfterTheRead)
+{
+    FakeScanDevice device;
+    device.pages.push_back(LineartPage(8, 4, {Data({1}), {SANE_STATUS_JAMMED, {}}}));
+    std::atomic<bool> cancel {false};
+    ScannedPage page;
+    EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_JAMMED);
+    EXPECT_EQ(device.cancels, 1);
+    EXPECT_FALSE(device.cancelledBeforeRead);
+}
+
+TEST(PageReader, CancelComesOnlyAfterAFirstBlock)
+{
+    FakeScanDevice device;
+    device.pages.push_back(LineartPage(8, 4, {Data({1}), Data({2}), Data({3})}));
+    std::atomic<bool> cancel {true};
+    ScannedPage page;
+    EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_CANCELLED);
+    EXPECT_EQ(device.readCalls, 1);
+    EXPECT_EQ(device.cancels, 1);
+    EXPECT_FALSE(device.cancelledBeforeRead);
+}
+
+TEST(PageReader, UnsupportedFramesAreRefusedAfterARead)
+{
+    FakeScanDevice device;
+    FakeScanDevice::Page script = LineartPage(8, 2, {Data({1, 2})});
+    script.parameters.format = SANE_FRAME_RED;
+    script.parameters.last_frame = SANE_FALSE;
+    device.pages.push_back(script);
+    std::atomic<bool> cancel {false};
+    ScannedPage page;
+    EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_UNSUPPORTED);
+    EXPECT_FALSE(device.cancelledBeforeRead);
+}
+
+void WaitFinished(const BatchScanner& batch)
+{
+    for (int i = 0; i < 500 && !batch.State().finished; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(batch.State().finished);
+}
+
+TEST(BatchScanner, FeederBatchEndsAtNoDocsAndNeverStartsAgain)
+{
+    FakeScanDevice device;
+    for (int i = 0; i < 3; ++i)
+        device.pages.push_back(LineartPage(8, 1, {Data({static_cast<uint8_t>(i)})}));
+    BatchScanner batch;
+    batch.Start(device, 0);
+    WaitFinished(batch);
+    EXPECT_EQ(batch.State().endStatus, SANE_STATUS_NO_DOCS);
+    EXPECT_EQ(batch.State().pagesRead, 3);
+    EXPECT_EQ(device.starts, 4);
+    // Pages follow each other without a cancel; the empty feeder's failed start gets one.
+    EXPECT_EQ(device.cancels, 1);
+    ScannedPage page;
+    for (uint8_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(batch.TakePage(page));
+        EXPECT_EQ(page.rows, std::vector<uint8_t> {i});
+    }
+    EXPECT_FALSE(batch.TakePage(page));
+}
+
+TEST(BatchScanner, PageLimitStopsAndIdlesTheDevice)
+{
+    FakeScanDevice device;
+    for (int i = 0; i < 3; ++i)
+        device.pages.push_back(LineartPage(8, 1, {Data({1})}));
+    BatchScanner batch;
+    batch.Start(device, 1);
+    WaitFinished(batch);
+    EXPECT_EQ(batch.State().endStatus, SANE_STATUS_GOOD);
+    EXPECT_EQ(batch.State().readyPages, 1u);
+    EXPECT_EQ(device.starts, 1);
+    EXPECT_EQ(device.cancels, 1);
+}
+
+TEST(BatchScanner, ErrorEndsTheBatchWithItsStatus)
+{
+    FakeScanDevice device;
+    device.pages.push_back(LineartPage(8, 1, {Data({1})}));
+    device.pages.push_back(LineartPage(8, 1, {{SANE_STATUS_JAMMED, {}}}));
+    device.pages.push_back(LineartPage(8, 1, {Data({1})}));
+    BatchScanner batch;
+    batch.Start(device, 0);
+    WaitFinished(batch);
+    EXPECT_EQ(batch.State().endStatus, SANE_STATUS_JAMMED);
+    EXPECT_EQ(batch.State().pagesRead, 1);
+    EXPECT_EQ(device.starts, 2);
+}
+
+TEST(BatchScanner, EventDescriptorIsReadableUntilDrained)
+{
+    FakeScanDevice device;
+    device.pages.push_back(LineartPage(8, 1, {Data({1})}));
+    BatchScanner batch;
+    batch.Start(device, 0);
+    WaitFinished(batch);
+    uint64_t count = 0;
+    EXPECT_EQ(read(batch.EventDescriptor(), &count, sizeof count), static_cast<ssize_t>(sizeof count));
+    EXPECT_GE(count, 2u);
+    batch.Signal();
+    batch.Drain();
+    EXPECT_EQ(read(batch.EventDescriptor(), &count, sizeof count), -1);
+}
+
+TEST(SourceEvent, PagesFirstThenACloseRequestOnlyWhereNoPageWouldEndTheBatch)
+{
+    const struct {
+        BatchState batch;
+        bool closeRequested;
+        TW_UINT16 event;
+    } cases[] = {
+        {{0, false, SANE_STATUS_GOOD, 0}, false, MSG_NULL},
+        {{2, false, SANE_STATUS_GOOD, 2}, false, MSG_XFERREADY},
+        {{1, true, SANE_STATUS_JAMMED, 3}, false, MSG_XFERREADY},
+        {{0, true, SANE_STATUS_JAMMED, 3}, false, MSG_CLOSEDSREQ},
+        {{0, true, SANE_STATUS_JAMMED, 0}, true, MSG_NULL},
+        {{0, true, SANE_STATUS_NO_DOCS, 10}, false, MSG_NULL},
+        {{0, true, SANE_STATUS_NO_DOCS, 0}, false, MSG_CLOSEDSREQ},
+        {{0, true, SANE_STATUS_GOOD, 1}, false, MSG_NULL},
+        {{0, true, SANE_STATUS_CANCELLED, 2}, false, MSG_NULL},
+        {{0, true, SANE_STATUS_IO_ERROR, 2}, false, MSG_CLOSEDSREQ},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NextSourceEvent(c.batch, c.closeRequested), c.event)
+            << c.batch.readyPages << ' ' << c.batch.finished << ' ' << c.batch.endStatus << ' ' << c.batch.pagesRead;
+}
+
+} // namespace
