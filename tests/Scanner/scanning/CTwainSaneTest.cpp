@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "PackedField.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -79,9 +81,9 @@ TEST_P(CTwainOnSaneBatch, AcquireScansTheWholeFeederAtTheAskedResolution)
     const TW_UINT32 stride = (static_cast<TW_UINT32>(c.width) + 31) / 32 * 4;
     for (size_t i = 0; i < twain.infos.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(twain.infos[i].ImageWidth, c.width);
-        EXPECT_EQ(twain.infos[i].ImageLength, c.height);
-        EXPECT_EQ(twain.infos[i].BitsPerPixel, 1);
+        EXPECT_EQ(ValueOf(twain.infos[i].ImageWidth), c.width);
+        EXPECT_EQ(ValueOf(twain.infos[i].ImageLength), c.height);
+        EXPECT_EQ(ValueOf(twain.infos[i].BitsPerPixel), 1);
         EXPECT_EQ(twain.infos[i].XResolution.Whole, c.dotsPerInch);
         EXPECT_EQ(twain.sizes[i], 40 + 8 + stride * static_cast<TW_UINT32>(c.height));
     }

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "PackedField.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -138,7 +140,7 @@ TEST_F(CTwainTest, InitOpensManagerWithApplicationIdentity)
     EXPECT_STREQ(id.Version.Info, "3.5");
     EXPECT_EQ(id.ProtocolMajor, 1);
     EXPECT_EQ(id.ProtocolMinor, 8);
-    EXPECT_EQ(id.SupportedGroups, 3u);
+    EXPECT_EQ(ValueOf(id.SupportedGroups), 3u);
     EXPECT_STREQ(id.Manufacturer, "Ornel");
     EXPECT_STREQ(id.ProductFamily, "Generic");
     EXPECT_STREQ(id.ProductName, "Twain Test");
@@ -164,7 +166,7 @@ TEST_F(CTwainTest, FailedCallFetchesConditionCodeAndKeepsReturnCode)
     TW_IDENTITY any {};
     EXPECT_FALSE(twain.CallDSM(&any, MSG_GETFIRST, nullptr, nullptr, DG_CONTROL, DAT_IDENTITY));
     EXPECT_EQ(twain.LastRC(), TWRC_ENDOFLIST);
-    EXPECT_EQ(twain.Status().ConditionCode, TWCC_NODS);
+    EXPECT_EQ(ValueOf(twain.Status().ConditionCode), TWCC_NODS);
 }
 
 TEST_F(CTwainTest, CallWhenNotLoadedFails)

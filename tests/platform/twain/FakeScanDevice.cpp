@@ -36,7 +36,8 @@ SANE_Status FakeScanDevice::Read(uint8_t* buffer, int maxLength, int& length)
         return status;
     }
     length = std::min<int>(maxLength, static_cast<int>(read.data.size()));
-    std::memcpy(buffer, read.data.data(), static_cast<size_t>(length));
+    if (length > 0)
+        std::memcpy(buffer, read.data.data(), static_cast<size_t>(length));
     read.data.erase(read.data.begin(), read.data.begin() + length);
     if (read.data.empty())
         m_current.reads.pop_front();

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "PackedField.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -305,7 +307,7 @@ TEST(SaneManager, ListsTheTestScannerUnderItsIdentity)
     EXPECT_STREQ(identity.Manufacturer, "Noname");
     EXPECT_STREQ(identity.ProductName, "frontend-tester");
     EXPECT_STREQ(identity.ProductFamily, "virtual device");
-    EXPECT_EQ(identity.SupportedGroups, DG_CONTROL | DG_IMAGE);
+    EXPECT_EQ(ValueOf(identity.SupportedGroups), DG_CONTROL | DG_IMAGE);
     EXPECT_EQ(session.Manager(DAT_IDENTITY, MSG_GETNEXT, &identity), TWRC_ENDOFLIST);
 }
 
@@ -371,30 +373,30 @@ TEST(SaneManager, CapabilitiesAnswerFromTheDevicesOptions)
     TW_UINT32 item = 0;
     std::memcpy(&item, &fix, sizeof fix);
     EXPECT_EQ(session.SetOne(ICAP_XRESOLUTION, TWTY_FIX32, item), TWRC_SUCCESS);
-    EXPECT_EQ(session.GetOne(ICAP_YRESOLUTION).Item, item);
-    EXPECT_EQ(session.GetOne(ICAP_XRESOLUTION).ItemType, TWTY_FIX32);
+    EXPECT_EQ(ValueOf(session.GetOne(ICAP_YRESOLUTION).Item), item);
+    EXPECT_EQ(ValueOf(session.GetOne(ICAP_XRESOLUTION).ItemType), TWTY_FIX32);
     const TW_FIX32 native {1200, 0};
     std::memcpy(&item, &native, sizeof native);
-    EXPECT_EQ(session.GetOne(ICAP_XNATIVERESOLUTION).Item, item);
+    EXPECT_EQ(ValueOf(session.GetOne(ICAP_XNATIVERESOLUTION).Item), item);
 
     EXPECT_EQ(session.SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_BW), TWRC_SUCCESS);
-    EXPECT_EQ(session.GetOne(ICAP_PIXELTYPE).Item, TWPT_BW);
+    EXPECT_EQ(ValueOf(session.GetOne(ICAP_PIXELTYPE).Item), TWPT_BW);
     EXPECT_EQ(session.SetOne(ICAP_SUPPORTEDSIZES, TWTY_UINT16, TWSS_A4LETTER), TWRC_SUCCESS);
-    EXPECT_EQ(session.GetOne(ICAP_SUPPORTEDSIZES).Item, TWSS_A4LETTER);
+    EXPECT_EQ(ValueOf(session.GetOne(ICAP_SUPPORTEDSIZES).Item), TWSS_A4LETTER);
 
     // The test scanner has no duplex source: the standard's answer, and nothing changes.
     EXPECT_EQ(session.SetOne(CAP_DUPLEXENABLED, TWTY_UINT16, 1), TWRC_FAILURE);
     EXPECT_EQ(session.SourceCondition(), TWCC_BADVALUE);
     EXPECT_EQ(session.SetOne(CAP_DUPLEXENABLED, TWTY_UINT16, 0), TWRC_SUCCESS);
-    EXPECT_EQ(session.GetOne(CAP_DUPLEX).Item, TWDX_NONE);
+    EXPECT_EQ(ValueOf(session.GetOne(CAP_DUPLEX).Item), TWDX_NONE);
     EXPECT_EQ(session.SetOne(CAP_DUPLEX, TWTY_UINT16, 0), TWRC_FAILURE);
 
     EXPECT_EQ(session.SetOne(CAP_XFERCOUNT, TWTY_INT16, 0), TWRC_FAILURE);
     EXPECT_EQ(session.SourceCondition(), TWCC_BADVALUE);
     EXPECT_EQ(session.SetOne(CAP_XFERCOUNT, TWTY_INT16, 0xFFFF), TWRC_SUCCESS);
     const TW_ONEVALUE count = session.GetOne(CAP_XFERCOUNT);
-    EXPECT_EQ(count.ItemType, TWTY_INT16);
-    EXPECT_EQ(static_cast<TW_INT16>(count.Item), -1);
+    EXPECT_EQ(ValueOf(count.ItemType), TWTY_INT16);
+    EXPECT_EQ(ValueOf(static_cast<TW_INT16>(count.Item)), -1);
 }
 
 TEST(SaneManager, AreaBeyondTheDeviceIsCutAndReported)
@@ -421,9 +423,9 @@ TEST(SaneManager, FeederBatchDeliversTenPagesAndTheNextBatchTenMore)
         for (size_t i = 0; i < batch.pages.size(); ++i) {
             const std::vector<uint8_t>& dib = batch.pages[i];
             SCOPED_TRACE(i);
-            EXPECT_EQ(batch.infos[i].ImageWidth, kA4Width150);
-            EXPECT_EQ(batch.infos[i].ImageLength, kA4Height150);
-            EXPECT_EQ(batch.infos[i].BitsPerPixel, 1);
+            EXPECT_EQ(ValueOf(batch.infos[i].ImageWidth), kA4Width150);
+            EXPECT_EQ(ValueOf(batch.infos[i].ImageLength), kA4Height150);
+            EXPECT_EQ(ValueOf(batch.infos[i].BitsPerPixel), 1);
             EXPECT_EQ(batch.infos[i].XResolution.Whole, 150);
             ASSERT_EQ(dib.size(), 40u + 8u + (kA4Width150 + 31) / 32 * 4 * kA4Height150);
             EXPECT_EQ(Get32(dib, 4), static_cast<uint32_t>(kA4Width150));

@@ -1,6 +1,8 @@
 #include "PackedDib.h"
 #include "SourceIdentity.h"
 
+#include "PackedField.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,13 +75,13 @@ TEST(PackedDib, ImageInfoDescribesThePage)
     EXPECT_EQ(info.XResolution.Whole, 150);
     EXPECT_EQ(info.XResolution.Frac, 0);
     EXPECT_EQ(info.YResolution.Whole, 150);
-    EXPECT_EQ(info.ImageWidth, 1240);
-    EXPECT_EQ(info.ImageLength, 1754);
+    EXPECT_EQ(ValueOf(info.ImageWidth), 1240);
+    EXPECT_EQ(ValueOf(info.ImageLength), 1754);
     EXPECT_EQ(info.SamplesPerPixel, 1);
     EXPECT_EQ(info.BitsPerSample[0], 1);
-    EXPECT_EQ(info.BitsPerPixel, 1);
-    EXPECT_EQ(info.PixelType, TWPT_BW);
-    EXPECT_EQ(info.Compression, TWCP_NONE);
+    EXPECT_EQ(ValueOf(info.BitsPerPixel), 1);
+    EXPECT_EQ(ValueOf(info.PixelType), TWPT_BW);
+    EXPECT_EQ(ValueOf(info.Compression), TWCP_NONE);
 }
 
 TEST(SourceIdentity, FamilyNameAndAlias)
@@ -106,7 +108,7 @@ TEST(SourceIdentity, FamilyNameAndAlias)
         EXPECT_STREQ(identity.Manufacturer, c.vendor);
         EXPECT_STREQ(identity.ProductFamily, c.family);
         EXPECT_STREQ(identity.ProductName, c.product);
-        EXPECT_EQ(identity.SupportedGroups, DG_CONTROL | DG_IMAGE);
+        EXPECT_EQ(ValueOf(identity.SupportedGroups), DG_CONTROL | DG_IMAGE);
     }
 }
 
