@@ -52,12 +52,6 @@ const DialogTemplate kBrowserTemplate = {
 
 const RoleFrame kBrowserFrame = {kBrowserTemplate, kIconBrowser, {CBrowserDlg::IDC_VIEWER0, CBrowserDlg::IDC_VIEWER1},
                                  "BrowserDlg"};
-
-template <typename T>
-T* Control(const ControlMap& controls, int id)
-{
-    return qobject_cast<T*>(controls.at(id));
-}
 }
 
 CBrowserDlg::CBrowserDlg(QWidget* parent) : CRoleDialog(kBrowserFrame, parent)

@@ -57,12 +57,6 @@ const RoleFrame kLinkerFrame = {kLinkerTemplate, kIconLinker, {CLinkerDlg::IDC_V
                                 "LinkerDlg"};
 
 constexpr int kLinkedColumnWidth = 50;
-
-template <typename T>
-T* Control(const ControlMap& controls, int id)
-{
-    return qobject_cast<T*>(controls.at(id));
-}
 }
 
 CLinkerDlg::CLinkerDlg(QWidget* parent) : CRoleDialog(kLinkerFrame, parent)

@@ -53,12 +53,6 @@ const DialogTemplate kScannerTemplate = {
 const RoleFrame kScannerFrame = {kScannerTemplate, kIconScanner, {CScannerDlg::IDC_VIEWER0, CScannerDlg::IDC_VIEWER1},
                                  "ScannerDlg"};
 
-template <typename T>
-T* Control(const ControlMap& controls, int id)
-{
-    return qobject_cast<T*>(controls.at(id));
-}
-
 QString PageOfPages(int32_t page, int32_t count)
 {
     return QStringLiteral("Page %1 of %2").arg(page).arg(count);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QWidget>
 
 #include <map>
 #include <vector>
 
-class QWidget;
 
 enum class ControlKind {
     Icon,         // text: the icon's resource path
@@ -84,6 +84,13 @@ struct DialogTemplate {
 
 // The controls of a built dialog by template id (IDC_STATIC ones are not listed).
 using ControlMap = std::map<int, QWidget*>;
+
+// The control of that id as the kind of widget its template row made.
+template <typename T>
+T* Control(const ControlMap& controls, int id)
+{
+    return qobject_cast<T*>(controls.at(id));
+}
 
 // Makes the dialog's widgets from its template: font, caption, client size and every control
 // placed in pixels converted from dialog units. Buttons with ids 1 (OK) and 2 (Cancel)
