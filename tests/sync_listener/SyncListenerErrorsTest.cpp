@@ -17,7 +17,7 @@
 #include <vector>
 
 // The reference listener refuses what it cannot use with one line on stderr and a documented
-// exit status, and Ctrl-C ends it quietly.
+// exit status; Ctrl-C and a failed run end it quietly.
 namespace {
 struct ErrorCase {
     const char* label;
@@ -67,6 +67,8 @@ const ErrorCase kCases[] = {
     {"NegativeChunk", Scenario(), "serve load.zip Load.zip Data -10\n", false, 2, "line 1: serve: CHUNK "},
     {"BrokenRegex", Scenario(), "expect-match IDENTIFY_2(\n", false, 2, "line 1: expect-match: "},
     {"NoSteps", Scenario(), "# nothing to do\n", false, 2, "{scenario}: no steps"},
+    {"FailedStepWithLatin1TextIsRecorded", With(Scenario(), {"--record", "{folder}/sync.log"}),
+     "timeout 100\nsend caf\xe9\n", false, 1, ""},
 };
 
 std::string Replaced(std::string text, const std::string& key, const std::string& value)
