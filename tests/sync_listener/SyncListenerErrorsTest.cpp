@@ -19,13 +19,19 @@
 // The reference listener refuses what it cannot use with one line on stderr and a documented
 // exit status; Ctrl-C and a failed run end it quietly.
 namespace {
+enum class Ending {
+    Itself,
+    CtrlC,               // once the listener is ready
+    CtrlCAfterAReset,    // once a client of the lookup has reset its connection mid-request
+};
+
 struct ErrorCase {
     const char* label;
     // In arguments and message: {scenario} the scenario file, {folder} the test's folder, {free}
     // a free port (for UDP and TCP alike), {taken} a port another socket listens on.
     std::vector<std::string> arguments;
     const char* scenario;  // written to {scenario}
-    bool interrupt;        // Ctrl-C once the listener is ready
+    Ending ending;
     int exitStatus;
     const char* message;   // a part of the one line on stderr; empty: stderr stays empty
 };
@@ -50,25 +56,28 @@ std::vector<std::string> With(std::vector<std::string> arguments, const std::vec
 }
 
 const ErrorCase kCases[] = {
-    {"CtrlCEndsARepeatedScenario", With(Scenario(), {"--repeat"}), "accept\n", true, 130, ""},
-    {"CtrlCEndsTheLookup", {"lookup"}, "", true, 130, ""},
-    {"RecordInAMissingFolder", With(Scenario(), {"--record", "{folder}/missing/sync.log"}), "accept\n", false, 2,
+    {"CtrlCEndsARepeatedScenario", With(Scenario(), {"--repeat"}), "accept\n", Ending::CtrlC, 130, ""},
+    {"CtrlCEndsTheLookup", {"lookup"}, "", Ending::CtrlC, 130, ""},
+    {"RecordInAMissingFolder", With(Scenario(), {"--record", "{folder}/missing/sync.log"}), "accept\n",
+     Ending::Itself, 2,
      "the record file {folder}/missing/sync.log: "},
-    {"AddressWithoutEquals", {"lookup", "--address", "42"}, "", false, 2, "'42' is not USER=ADDRESS"},
-    {"LookupPortTaken", {"lookup", "--port", "{taken}"}, "", false, 3, "cannot listen on 127.0.0.1 port {taken}: "},
+    {"ALookupClientsReset", {"lookup"}, "", Ending::CtrlCAfterAReset, 130, "request from 127.0.0.1:"},
+    {"AddressWithoutEquals", {"lookup", "--address", "42"}, "", Ending::Itself, 2, "'42' is not USER=ADDRESS"},
+    {"LookupPortTaken", {"lookup", "--port", "{taken}"}, "", Ending::Itself, 3,
+     "cannot listen on 127.0.0.1 port {taken}: "},
     {"ScenarioPortTaken", Scenario({"--bind", "127.0.0.1", "--udp-port", "{free}", "--tcp-port", "{taken}"}),
-     "accept\n", false, 3, "tcp {taken}): "},
-    {"MissingCertificate", {"lookup", "--certificate", "{folder}/missing.pem"}, "", false, 2,
+     "accept\n", Ending::Itself, 3, "tcp {taken}): "},
+    {"MissingCertificate", {"lookup", "--certificate", "{folder}/missing.pem"}, "", Ending::Itself, 2,
      "the certificate {folder}/missing.pem: "},
-    {"UnknownEscapeInALaterStep", Scenario(), "accept\nsend \\q\n", false, 2,
+    {"UnknownEscapeInALaterStep", Scenario(), "accept\nsend \\q\n", Ending::Itself, 2,
      "{scenario}: line 2: send: unknown escape \\q"},
-    {"NonNumericSleep", Scenario(), "# a pause\nsleep abc\n", false, 2, "{scenario}: line 2: sleep: "},
-    {"ZeroChunk", Scenario(), "accept\nserve load.zip Load.zip Data 0\n", false, 2, "line 2: serve: CHUNK "},
-    {"NegativeChunk", Scenario(), "serve load.zip Load.zip Data -10\n", false, 2, "line 1: serve: CHUNK "},
-    {"BrokenRegex", Scenario(), "expect-match IDENTIFY_2(\n", false, 2, "line 1: expect-match: "},
-    {"NoSteps", Scenario(), "# nothing to do\n", false, 2, "{scenario}: no steps"},
+    {"NonNumericSleep", Scenario(), "# a pause\nsleep abc\n", Ending::Itself, 2, "{scenario}: line 2: sleep: "},
+    {"ZeroChunk", Scenario(), "accept\nserve load.zip Load.zip Data 0\n", Ending::Itself, 2, "line 2: serve: CHUNK "},
+    {"NegativeChunk", Scenario(), "serve load.zip Load.zip Data -10\n", Ending::Itself, 2, "line 1: serve: CHUNK "},
+    {"BrokenRegex", Scenario(), "expect-match IDENTIFY_2(\n", Ending::Itself, 2, "line 1: expect-match: "},
+    {"NoSteps", Scenario(), "# nothing to do\n", Ending::Itself, 2, "{scenario}: no steps"},
     {"FailedStepWithLatin1TextIsRecorded", With(Scenario(), {"--record", "{folder}/sync.log"}),
-     "timeout 100\nsend caf\xe9\n", false, 1, ""},
+     "timeout 100\nsend caf\xe9\n", Ending::Itself, 1, ""},
 };
 
 std::string Replaced(std::string text, const std::string& key, const std::string& value)
@@ -101,6 +110,23 @@ private:
     unsigned m_port = 0;
 };
 
+// Connects to the lookup, sends half a request line and resets the connection.
+void ResetMidRequest(unsigned port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << strerror(errno);
+    ASSERT_EQ(send(fd, "GET /ip", 7, MSG_NOSIGNAL), 7);
+    usleep(300000);  // the listener waits for the rest of the line
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+    usleep(300000);
+}
+
 class SyncListenerErrorsTest : public ::testing::TestWithParam<ErrorCase> {
 protected:
     std::string Filled(const std::string& text) const
@@ -130,10 +156,13 @@ TEST_P(SyncListenerErrorsTest, EndsWithItsStatusAndOneLineOnStderr)
     QProcess listener;
     listener.start(SyncListenerProgram(), arguments);
     ASSERT_TRUE(listener.waitForStarted(10000)) << listener.errorString().toStdString();
-    if (c.interrupt) {
+    if (c.ending != Ending::Itself) {
         while (!listener.canReadLine())
             ASSERT_TRUE(listener.waitForReadyRead(10000)) << listener.readAllStandardError().toStdString();
-        ASSERT_TRUE(listener.readLine().startsWith("READY"));
+        const QByteArray ready = listener.readLine().trimmed();
+        ASSERT_TRUE(ready.startsWith("READY")) << ready.toStdString();
+        if (c.ending == Ending::CtrlCAfterAReset)
+            ResetMidRequest(ready.split(' ').value(2).toUInt());
         kill(pid_t(listener.processId()), SIGINT);
     }
     if (!listener.waitForFinished(20000)) {
