@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -59,8 +61,7 @@ const ErrorCase kCases[] = {
     {"CtrlCEndsARepeatedScenario", With(Scenario(), {"--repeat"}), "accept\n", Ending::CtrlC, 130, ""},
     {"CtrlCEndsTheLookup", {"lookup"}, "", Ending::CtrlC, 130, ""},
     {"RecordInAMissingFolder", With(Scenario(), {"--record", "{folder}/missing/sync.log"}), "accept\n",
-     Ending::Itself, 2,
-     "the record file {folder}/missing/sync.log: "},
+     Ending::Itself, 2, "the record file {folder}/missing/sync.log: "},
     {"ALookupClientsReset", {"lookup"}, "", Ending::CtrlCAfterAReset, 130, "request from 127.0.0.1:"},
     {"AddressWithoutEquals", {"lookup", "--address", "42"}, "", Ending::Itself, 2, "'42' is not USER=ADDRESS"},
     {"LookupPortTaken", {"lookup", "--port", "{taken}"}, "", Ending::Itself, 3,
@@ -76,7 +77,7 @@ const ErrorCase kCases[] = {
     {"NegativeChunk", Scenario(), "serve load.zip Load.zip Data -10\n", Ending::Itself, 2, "line 1: serve: CHUNK "},
     {"BrokenRegex", Scenario(), "expect-match IDENTIFY_2(\n", Ending::Itself, 2, "line 1: expect-match: "},
     {"NoSteps", Scenario(), "# nothing to do\n", Ending::Itself, 2, "{scenario}: no steps"},
-    {"FailedStepWithLatin1TextIsRecorded", With(Scenario(), {"--record", "{folder}/sync.log"}),
+    {"FailedStepWithLatin1TextAndARecord", With(Scenario(), {"--record", "{folder}/sync.log"}),
      "timeout 100\nsend caf\xe9\n", Ending::Itself, 1, ""},
 };
 
