@@ -169,6 +169,22 @@ TEST_F(SyncListenerTest, ServesAFileOneRequestedChunkAtATime)
     close(fd);
 }
 
+TEST_F(SyncListenerTest, AnEmptyFileTakesTheClientsFirstRequestAndSendsNothing)
+{
+    std::ofstream(m_folder.filePath("empty.zip").toStdString(), std::ios::binary);
+    Start("accept\nserve empty.zip Empty.zip Data 10\nexpect MORE_DATA|\n");
+    const int fd = Connect();
+    const std::string announcement = std::string("DATA_START|Empty.zip|Data|10|0") + '\0';
+    EXPECT_EQ(ReadUpTo(fd, announcement.size(), 2000), announcement);
+    // As the client answers a size of 0: its request at once, then, with nothing to wait for,
+    // its answer to the whole file.
+    Write(fd, "NEXT_CHUNK|");
+    EXPECT_EQ(ReadUpTo(fd, 1, 300), "") << "nothing to send for an empty file";
+    Write(fd, "MORE_DATA|");
+    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    close(fd);
+}
+
 TEST_F(SyncListenerTest, PullsAnUploadAndSavesIt)
 {
     Start("accept\nquiet 200\nsend KEEP_ALIVE_MILK\nupload-expect\npull 4 got/milk.zip\nexpect-close\n");
