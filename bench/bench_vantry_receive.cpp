@@ -1,7 +1,9 @@
-// A 20 MB package received by the sync dialog from the reference listener on loopback. The
-// protocol allows one read of at most 5000 bytes per data tick, so with the 10 ms interval the
-// bound is 5000 bytes per 10 ms; the counters give the throughput and its share of that bound.
+// A 20 MB package received by the sync dialog from the reference listener on loopback, with the
+// timeouts file an installation ships. The protocol allows one read of at most 5000 bytes per data
+// tick, so the bound is 5000 bytes per WaitingForData interval; the counters give the throughput
+// side by side with that bound, and its share of it.
 #include "app/CMobile_VantryApp.h"
+#include "settings/TimeoutsFile.h"
 #include "sync/CMobile_VantryDlg.h"
 
 #include "IsolatedNetwork.h"
@@ -10,6 +12,7 @@
 #include "ZipBuilder.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
@@ -21,13 +24,7 @@
 
 namespace {
 constexpr size_t kPackageSize = 20 * 1024 * 1024;
-constexpr int kTickMs = 10;
-constexpr double kBoundBytesPerSecond = 5000.0 * 1000.0 / kTickMs;
-
-const char* const kTimeouts =
-    "FindListener=20\r\nListenerDiscovery=100\r\nConnectToListener=20\r\nConnectingToListener=50\r\n"
-    "SendIdentify=20\r\nWaitingForData=10\r\nProcessFiles=20\r\nWaitingForExecute=50\r\nSendMilkData=20\r\n"
-    "ListenerRetries=3\r\nConnectionRetries=10\r\nDataRetries=500\r\nExecuteRetries=10\r\n";
+constexpr double kReadBytesPerTick = 5000;
 
 std::string RandomBytes(size_t size)
 {
@@ -69,7 +66,8 @@ void BM_ReceivePackage20MB(benchmark::State& state)
         return;
     }
     TempProgramFolder folder;
-    folder.WriteFile("Parlour_Timeouts.vkn", kTimeouts);
+    QFile::copy(QStringLiteral(SHIPPED_TIMEOUTS), QString::fromStdString(folder.PathOf("Parlour_Timeouts.vkn")));
+    const double boundBytesPerSecond = kReadBytesPerTick * 1000 / GetConfigInt(QStringLiteral("WaitingForData"));
     folder.CopyExecutable(VANTRY_EXE);
     folder.MakeFolder("listener");
     ZipEntryPlan entry{"Herd.dat", RandomBytes(kPackageSize - 120)};
@@ -106,7 +104,8 @@ void BM_ReceivePackage20MB(benchmark::State& state)
         const double seconds = TimeOf(record, "MORE_DATA|") - TimeOf(record, "DATA_START|herd.zip");
         state.SetIterationTime(seconds);
         state.counters["bytes_per_s"] = static_cast<double>(size) / seconds;
-        state.counters["share_of_bound"] = static_cast<double>(size) / seconds / kBoundBytesPerSecond;
+        state.counters["bound_bytes_per_s"] = boundBytesPerSecond;
+        state.counters["share_of_bound"] = static_cast<double>(size) / seconds / boundBytesPerSecond;
     }
 }
 }

@@ -5,6 +5,7 @@
 #include "setup/CSetupInfoDlg.h"
 #include "sync/CMobile_VantryDlg.h"
 
+#include "Cp1252.h"
 #include "ExeDir.h"
 #include "MessageBox.h"
 
@@ -16,15 +17,29 @@ bool CMobile_VantryApp::InitInstance(const std::string& commandLine)
 {
     if (commandLine == kPostUpdateOption)
         PostUpdate(GetExeDirW());
-    if (!m_hMutex.Acquire()) {
-        ShowBox("The Corvane Vantry application is already running.", BoxIcon::Plain, BoxButtons::Ok, kProgramTitle);
+    if (!TakeInstanceLock())
         return false;
-    }
     LoadLookupSettings();
     if (!LoadSettings() && !RunSetup())
         return false;
     CMobile_VantryDlg dlg;
     dlg.DoModal();
+    return false;
+}
+
+// Only another running instance is "already running"; a lock that cannot be made is a failure
+// of its own, named with its file and the system's reason, and the program ends with code 1.
+bool CMobile_VantryApp::TakeInstanceLock()
+{
+    if (m_hMutex.Acquire())
+        return true;
+    if (m_hMutex.Failure().empty()) {
+        ShowBox("The Corvane Vantry application is already running.", BoxIcon::Plain, BoxButtons::Ok, kProgramTitle);
+        return false;
+    }
+    m_nExitCode = 1;
+    ShowBox("The Corvane Vantry application cannot start: " + Utf8ToCp1252(m_hMutex.Failure()) + ".", BoxIcon::Stop,
+            BoxButtons::Ok, kProgramTitle);
     return false;
 }
 

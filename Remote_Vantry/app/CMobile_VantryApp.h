@@ -19,6 +19,10 @@ public:
     // path, as the program then ends.
     bool InitInstance(const std::string& commandLine);
 
+    // The process's exit code once InitInstance has returned: 0, or 1 when the single-instance
+    // lock could not be made.
+    int ExitCode() const { return m_nExitCode; }
+
     const LookupSettings& GetLookupSettings() const { return m_lookup; }
     // Reads Vantry_Lookup.vkn; start-up does it once, and the lookup keeps what it read.
     void LoadLookupSettings() { m_lookup = ReadLookupSettings(); }
@@ -27,9 +31,11 @@ public:
     SingleInstanceLock m_hMutex;
 
 private:
+    bool TakeInstanceLock();
     bool RunSetup();
 
     LookupSettings m_lookup;
+    int m_nExitCode = 0;
 };
 
 extern CMobile_VantryApp theApp;

@@ -16,5 +16,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     theApp.InitInstance(commandLine);
-    return 0;
+    return theApp.ExitCode();
 }

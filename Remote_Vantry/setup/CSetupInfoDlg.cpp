@@ -12,7 +12,30 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 namespace {
+// Runs chosen whenever the radio becomes checked, however that happens (a click, the keyboard,
+// an assistive tool's toggle, the program), and on a click on it while it is checked already, as
+// a Windows radio button reports every click: such a click changes nothing, so no toggle tells.
+void OnRadioChosen(QRadioButton* radio, QObject* context, const std::function<void()>& chosen)
+{
+    auto clickOnChecked = std::make_shared<bool>(false);
+    QObject::connect(radio, &QRadioButton::pressed, context,
+                     [radio, clickOnChecked] { *clickOnChecked = radio->isChecked(); });
+    QObject::connect(radio, &QRadioButton::toggled, context, [chosen, clickOnChecked](bool checked) {
+        *clickOnChecked = false;
+        if (checked)
+            chosen();
+    });
+    QObject::connect(radio, &QRadioButton::clicked, context, [chosen, clickOnChecked] {
+        if (std::exchange(*clickOnChecked, false))
+            chosen();
+    });
+}
+
 const DialogTemplate kSetupTemplate = {
     CSetupInfoDlg::IDD, "Corvane - Vantry - V" FARM_VERSION_TEXT, 235, 153, 8,
     {
@@ -63,9 +86,9 @@ void CSetupInfoDlg::ConnectHandlers()
     auto* ok = qobject_cast<QPushButton*>(GetDlgItem(*this, 1));
     disconnect(ok, &QPushButton::clicked, this, nullptr);
     connect(ok, &QPushButton::clicked, this, &CSetupInfoDlg::OnBnClickedOk);
-    connect(m_wifiRadio, &QRadioButton::clicked, this, &CSetupInfoDlg::OnBnClickedWifi);
-    connect(m_3GRadio, &QRadioButton::clicked, this, &CSetupInfoDlg::OnBnClicked3G);
-    connect(m_fixedIPRadio, &QRadioButton::clicked, this, &CSetupInfoDlg::OnBnClickedFixedIP);
+    OnRadioChosen(m_wifiRadio, this, [this] { OnBnClickedWifi(); });
+    OnRadioChosen(m_3GRadio, this, [this] { OnBnClicked3G(); });
+    OnRadioChosen(m_fixedIPRadio, this, [this] { OnBnClickedFixedIP(); });
 }
 
 void CSetupInfoDlg::OnInitDialog()

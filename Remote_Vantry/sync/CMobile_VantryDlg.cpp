@@ -47,8 +47,12 @@ CMobile_VantryDlg::CMobile_VantryDlg(QWidget* parent)
         TimerNameMap[state.id] = QString::fromLatin1(state.name);
     m_hIcon = QIcon(QStringLiteral(":/vantry/icon136.png"));
     m_stateTimer.setSingleShot(true);
+    // A coarse timer may tick up to 5 per cent early or late: a state's interval is its pace.
+    m_stateTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_stateTimer, &QTimer::timeout, this, [this] { OnTimer(m_nArmedTimer); });
     BuildDialog(*this, kSyncTemplate);
+    // A modal frame: the dialog keeps its template's size.
+    setFixedSize(size());
     DoDataExchange();
     connect(m_syncButton, &QPushButton::clicked, this, [this] { OnBnClickedSync(); });
     OnInitDialog();

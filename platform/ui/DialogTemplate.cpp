@@ -33,7 +33,9 @@ QString ControlName(int id)
 QWidget* MakeButton(QDialog& dialog, const ControlTemplate& c, bool isDefault)
 {
     auto* button = new QPushButton(Cp1252ToQString(c.text), &dialog);
-    button->setAutoDefault(false);
+    // As in a Windows dialog, Enter presses the push button that has the focus, and the default
+    // button while another control has it.
+    button->setAutoDefault(true);
     button->setDefault(isDefault);
     if (c.id == kIdOk)
         QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::accept);

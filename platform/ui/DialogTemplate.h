@@ -94,7 +94,8 @@ T* Control(const ControlMap& controls, int id)
 
 // Makes the dialog's widgets from its template: font, caption, client size and every control
 // placed in pixels converted from dialog units. Buttons with ids 1 (OK) and 2 (Cancel)
-// accept and reject the dialog. rowWidgets, when given, receives the widget of every row of
+// accept and reject the dialog; Enter presses the focused push button, or else the default one.
+// rowWidgets, when given, receives the widget of every row of
 // the table in template order, IDC_STATIC rows included.
 ControlMap BuildDialog(QDialog& dialog, const DialogTemplate& tmpl, std::vector<QWidget*>* rowWidgets = nullptr);
 

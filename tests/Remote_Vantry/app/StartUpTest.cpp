@@ -9,6 +9,7 @@
 #include "TempProgramFolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -114,9 +115,26 @@ TEST_F(StartUpTest, ASecondInstanceShowsItsMessageAndNoDialog)
     DialogDriver driver([](CSetupInfoDlg&) {});
     CMobile_VantryApp second;
     EXPECT_FALSE(second.InitInstance(""));
+    EXPECT_EQ(second.ExitCode(), 0);
     EXPECT_TRUE(driver.Seen().empty());
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, "The Corvane Vantry application is already running.");
+    EXPECT_EQ(m_boxes.Boxes()[0].title, "Remote_Vantry");
+}
+
+TEST_F(StartUpTest, ALockThatCannotBeMadeIsNamedWithTheSystemsReasonNotAsAnotherInstance)
+{
+    // Fault: "already running" for a lock that nobody holds because it cannot be made at all.
+    const QString lock = m_runtime.path() + QStringLiteral("/Corvane Mobile Vantry.lock");
+    ASSERT_TRUE(QDir().mkdir(lock));
+    DialogDriver driver([](CSetupInfoDlg&) {});
+    CMobile_VantryApp app;
+    EXPECT_FALSE(app.InitInstance(""));
+    EXPECT_EQ(app.ExitCode(), 1);
+    EXPECT_TRUE(driver.Seen().empty());
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "The Corvane Vantry application cannot start: cannot open the lock file '"
+                                           + lock.toStdString() + "': Is a directory.");
     EXPECT_EQ(m_boxes.Boxes()[0].title, "Remote_Vantry");
 }
 

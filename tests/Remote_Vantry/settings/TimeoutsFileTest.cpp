@@ -4,6 +4,8 @@
 #include "BoxRecorder.h"
 #include "TempProgramFolder.h"
 
+#include <QFile>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -107,4 +109,32 @@ TEST_F(TimeoutsFileTest, AMissingFileEndsTheProgramAfterItsMessage)
     ASSERT_EQ(m_boxes.Boxes().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes()[0].text, "ERROR: 'Parlour_Timeouts.vkn' not found");
     EXPECT_EQ(m_boxes.Boxes()[0].title, "Error");
+}
+
+// The file an installation ships. A package arrives at one read of at most 5000 bytes per data
+// tick, so the data state's interval sets the speed; each other limit is a count of its state's
+// ticks, and keeps the wall-clock time it had when every state ticked about once a second.
+TEST_F(TimeoutsFileTest, TheShippedFileReceivesAtTheNetworksSpeedAndKeepsEveryLimitsTime)
+{
+    QFile::copy(QStringLiteral(SHIPPED_TIMEOUTS), QString::fromStdString(m_folder.PathOf("Parlour_Timeouts.vkn")));
+    constexpr double kReadBytesPerTick = 5000;
+    const double bytesPerSecond = kReadBytesPerTick * 1000 / GetConfigInt(QStringLiteral("WaitingForData"));
+    EXPECT_GE(bytesPerSecond, 400 * 1024);
+
+    const struct {
+        const char* count;
+        const char* state;
+        double seconds;  // what the limit stands for
+    } limits[] = {
+        {"DataRetries", "WaitingForData", 60},           // no data from the listener
+        {"ListenerRetries", "ListenerDiscovery", 5},      // broadcasts without an answer
+        {"ConnectionRetries", "ConnectingToListener", 10},  // the connection to come up
+        {"ExecuteRetries", "WaitingForExecute", 600},    // a loader to run
+    };
+    for (const auto& limit : limits) {
+        const double seconds =
+            GetConfigInt(QString::fromLatin1(limit.count)) * GetConfigInt(QString::fromLatin1(limit.state)) / 1000.0;
+        EXPECT_NEAR(seconds, limit.seconds, limit.seconds / 10) << limit.count;
+    }
+    EXPECT_TRUE(m_boxes.Boxes().empty()) << "every key is there";
 }

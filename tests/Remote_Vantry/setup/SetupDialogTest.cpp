@@ -168,3 +168,45 @@ TEST_F(SetupDialogTest, CancelRejects)
     Click(qobject_cast<QPushButton*>(GetDlgItem(m_dlg, 2)));
     EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
 }
+
+TEST_F(SetupDialogTest, ARadioCheckedWithoutAClickMovesTheFlagsAndTheFields)
+{
+    // Fault: handlers bound to clicks alone, so a radio checked another way (an assistive tool's
+    // toggle, the keyboard) leaves the User No. field disabled under 3G.
+    const struct {
+        QRadioButton* radio;
+        bool threeG;
+        bool fixedIP;
+        bool userNoEnabled;
+        bool addressEnabled;
+    } cases[] = {
+        {m_dlg.m_3GRadio, true, false, true, false},
+        {m_dlg.m_fixedIPRadio, false, true, false, true},
+        {m_dlg.m_wifiRadio, false, false, false, false},
+        {m_dlg.m_3GRadio, true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        c.radio->setChecked(true);
+        const std::string name = c.radio->text().toStdString();
+        EXPECT_EQ(m_dlg.m_b3G, c.threeG) << name;
+        EXPECT_EQ(m_dlg.m_bFixedIP, c.fixedIP) << name;
+        EXPECT_EQ(m_dlg.m_userNoEdit->isEnabled(), c.userNoEnabled) << name;
+        EXPECT_EQ(m_dlg.m_addressCtrl->isEnabled(), c.addressEnabled) << name;
+    }
+
+    QTest::keyClicks(m_dlg.m_userNoEdit, QStringLiteral("123"));
+    m_dlg.m_wifiRadio->toggle();
+    EXPECT_TRUE(m_dlg.m_userNoEdit->text().isEmpty());
+    m_dlg.m_3GRadio->toggle();
+    EXPECT_EQ(m_dlg.m_userNoEdit->text(), QStringLiteral("123")) << "the handler ran once per change";
+}
+
+TEST_F(SetupDialogTest, AClickOnTheCheckedRadioRunsItsHandlerAgain)
+{
+    Click(m_dlg.m_fixedIPRadio);
+    TypeAddress("10.1.2.3");
+    Click(m_dlg.m_fixedIPRadio);
+    EXPECT_TRUE(m_dlg.m_fixedIPRadio->isChecked());
+    EXPECT_TRUE(m_dlg.m_addressCtrl->IsBlank()) << "Fixed IP empties the address control";
+    EXPECT_EQ(m_dlg.m_strAddress, QStringLiteral("10.1.2.3"));
+}

@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -215,4 +217,32 @@ TEST_F(SyncDialogTest, EscapeClosesTheDialogWithoutEndingTheSync)
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
     EXPECT_EQ(OperationText(), "Looking for Listener...") << "closing runs no EndSync";
+}
+
+TEST_F(SyncDialogTest, TheDialogKeepsItsTemplateSize)
+{
+    // Fault: a resizable main window, whose controls stay put in a growing empty area.
+    MakeDialog();
+    const QSize size = m_dialog->size();
+    EXPECT_EQ(m_dialog->minimumSize(), size);
+    EXPECT_EQ(m_dialog->maximumSize(), size);
+    m_dialog->resize(size * 2);
+    EXPECT_EQ(m_dialog->size(), size);
+}
+
+TEST_F(SyncDialogTest, EnterPressesTheFocusedButton)
+{
+    // Fault: Enter on "Sync Dataset" doing nothing, as with a button that is never the default.
+    m_timeouts["FindListener"] = "5000";
+    MakeDialog();
+    m_dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+    m_dialog->m_syncButton->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), m_dialog->m_syncButton);
+    for (const auto& [key, button] : {std::pair{Qt::Key_Return, "Cancel Sync"}, std::pair{Qt::Key_Enter, "Sync Dataset"}}) {
+        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(ButtonText(), button);
+    }
+    EXPECT_EQ(OperationText(), "The sync was Cancelled by the user.");
+    EXPECT_TRUE(m_dialog->isVisible()) << "Enter does not close the dialog";
 }

@@ -12,7 +12,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 struct Road {
@@ -159,6 +167,83 @@ TEST_F(SyncWaitTest, NewUserIdentifiesWithoutDatasetAndWaitsWithoutLimit)
     ASSERT_TRUE(WaitUntilSyncEnds(5000));
     EXPECT_EQ(OperationText(), "Zelvo cannot process the sync silently. Please sync through the Mobile Zelvo sync screen.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
+}
+
+namespace {
+// The broadcasts of a discovery as they reach port 8002, each with the time the kernel took it in
+// (so the test's own event loop adds nothing to the intervals).
+class BroadcastTimes {
+public:
+    BroadcastTimes()
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(8002);
+        m_bound = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~BroadcastTimes() { close(m_fd); }
+    bool IsBound() const { return m_bound; }
+
+    // The arrival times, in ms, of every datagram waiting now.
+    std::vector<double> Take() const
+    {
+        std::vector<double> times;
+        for (;;) {
+            char data[128];
+            iovec part{data, sizeof data};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            if (recvmsg(m_fd, &message, MSG_DONTWAIT) < 0)
+                return times;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec at{};
+                    std::memcpy(&at, CMSG_DATA(c), sizeof at);
+                    times.push_back(at.tv_sec * 1000.0 + at.tv_nsec / 1e6);
+                }
+            }
+        }
+    }
+
+private:
+    int m_fd = -1;
+    bool m_bound = false;
+};
+
+// Waits until the monotonic clock stands at phaseMs past one of its 200 ms marks. A coarse timer
+// moves its tick by up to 5 per cent towards such a mark, so a state armed half-way between two
+// of them shows that error at once.
+void WaitForPhase(int phaseMs)
+{
+    using namespace std::chrono;
+    while (duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() % 200 != phaseMs)
+        std::this_thread::sleep_for(microseconds(200));
+}
+}
+
+TEST_F(SyncWaitTest, BroadcastsComeAtTheStatesIntervalWithinAFewMilliseconds)
+{
+    // Fault: a coarse state timer, which ticks up to 5 per cent (here 30 ms) early or late.
+    BroadcastTimes broadcasts;
+    ASSERT_TRUE(broadcasts.IsBound());
+    m_timeouts["FindListener"] = "20";
+    m_timeouts["ListenerDiscovery"] = "600";
+    m_timeouts["ListenerRetries"] = "6";
+    MakeDialog();
+    // The first broadcast, 20 ms after the click, then comes half-way between two marks.
+    WaitForPhase(80);
+    EXPECT_EQ(RunSync(10000), "Unable to connect.");
+    const std::vector<double> times = broadcasts.Take();
+    ASSERT_EQ(times.size(), 6u);
+    for (size_t tick = 1; tick < times.size(); ++tick)
+        EXPECT_NEAR(times[tick] - times[tick - 1], 600, 15) << "tick " << tick;
 }
 
 TEST_F(SyncWaitTest, KnownUserWaitsForParlourData)

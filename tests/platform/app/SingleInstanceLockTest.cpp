@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,10 @@ protected:
     }
     ~SingleInstanceLockTest() override
     {
+        if (m_oldCache.empty())
+            unsetenv("XDG_CACHE_HOME");
+        else
+            setenv("XDG_CACHE_HOME", m_oldCache.c_str(), 1);
         if (m_old.empty())
             unsetenv("XDG_RUNTIME_DIR");
         else
@@ -37,6 +42,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::string m_old;
+    std::string m_oldCache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
     QProcess m_holder;
 };
 }
@@ -82,9 +88,54 @@ TEST_F(SingleInstanceLockTest, ALockHeldByAnotherProcessIsWaitedForUntilItsHolde
     EXPECT_TRUE(lock.Acquire());
 }
 
-TEST_F(SingleInstanceLockTest, WithoutARuntimeFolderTheLockIsPerUserInTmp)
+TEST_F(SingleInstanceLockTest, WithoutARuntimeFolderTheLockIsInAPrivateFolderTheLockMakes)
 {
     unsetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir cache;
+    setenv("XDG_CACHE_HOME", (cache.path() + QStringLiteral("/cache")).toUtf8().constData(), 1);
     SingleInstanceLock lock("Test Lock");
-    EXPECT_EQ(lock.Path(), "/tmp/Test Lock-" + std::to_string(getuid()) + ".lock");
+    const std::string folder = cache.path().toStdString() + "/cache/single-instance-locks";
+    EXPECT_EQ(lock.Path(), folder + "/Test Lock.lock");
+    ASSERT_TRUE(lock.Acquire()) << lock.Failure();
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_FALSE(SingleInstanceLock("Test Lock").Acquire());
+}
+
+TEST_F(SingleInstanceLockTest, APrivateFolderOthersCouldWriteIsRefused)
+{
+    unsetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir cache;
+    setenv("XDG_CACHE_HOME", cache.path().toUtf8().constData(), 1);
+    const std::string folder = cache.path().toStdString() + "/single-instance-locks";
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    SingleInstanceLock lock("Test Lock");
+    EXPECT_FALSE(lock.Acquire());
+    EXPECT_EQ(lock.Failure(), "the folder '" + folder + "' is not this user's private folder (owned by the user, mode 0700)");
+    EXPECT_FALSE(lock.IsFree());
+}
+
+TEST_F(SingleInstanceLockTest, ALockThatCannotBeMadeSaysWhyAndIsNotWaitedFor)
+{
+    SingleInstanceLock lock("Test Lock");
+    ASSERT_EQ(mkdir(lock.Path().c_str(), 0700), 0);
+    EXPECT_FALSE(lock.Acquire());
+    EXPECT_EQ(lock.Failure(), "cannot open the lock file '" + lock.Path() + "': Is a directory");
+    EXPECT_FALSE(lock.IsFree());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(lock.WaitUntilFree(5000, 50));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "nobody can be holding it";
+}
+
+TEST_F(SingleInstanceLockTest, AnotherHolderIsNoFailure)
+{
+    SingleInstanceLock first("Test Lock");
+    SingleInstanceLock second("Test Lock");
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(second.Failure().empty());
 }

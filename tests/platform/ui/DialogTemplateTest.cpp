@@ -1,11 +1,13 @@
 #include "DialogTemplate.h"
 #include "DialogUnits.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,4 +60,43 @@ TEST(BuildDialog, CancelRejectsTheDialog)
     dialog.show();
     qobject_cast<QPushButton*>(controls.at(2))->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(BuildDialog, EnterPressesTheFocusedPushButtonOrElseTheDefaultOne)
+{
+    const DialogTemplate okCancel = {
+        201, "Enter", 200, 100, 8,
+        {
+            {1001, ControlKind::Edit, "", 10, 10, 80, 14, kTabStop},
+            {1002, ControlKind::PushButton, "Apply", 10, 80, 50, 14, kTabStop},
+            {1, ControlKind::DefPushButton, "OK", 80, 80, 50, 14, kTabStop},
+            {2, ControlKind::PushButton, "Cancel", 140, 80, 50, 14, kTabStop},
+        },
+    };
+    const struct {
+        int focused;
+        QDialog::DialogCode result;
+        bool applied;
+    } cases[] = {
+        {1001, QDialog::Accepted, false},
+        {1, QDialog::Accepted, false},
+        {2, QDialog::Rejected, false},
+        {1002, QDialog::Rejected, true},  // neither closes: the result stays as set before
+    };
+    for (const auto& c : cases) {
+        QDialog dialog;
+        const ControlMap controls = BuildDialog(dialog, okCancel);
+        bool applied = false;
+        QObject::connect(qobject_cast<QPushButton*>(controls.at(1002)), &QPushButton::clicked, [&] { applied = true; });
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        controls.at(c.focused)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), controls.at(c.focused));
+        dialog.setResult(QDialog::Rejected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), c.result) << c.focused;
+        EXPECT_EQ(applied, c.applied) << c.focused;
+        EXPECT_EQ(dialog.isVisible(), c.focused == 1002) << c.focused;
+    }
 }
