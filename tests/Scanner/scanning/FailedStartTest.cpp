@@ -2,6 +2,7 @@
 // emptied page map: the pane commands then touch nothing, least of all the stored page files.
 #include "ScannerDlgFixture.h"
 
+#include "Cp1252.h"
 #include "ExeDir.h"
 #include "panes/CMainFrame.h"
 #include "panes/CZoomablePreviewDoc.h"
@@ -49,7 +50,7 @@ protected:
 
     void TearDown() override
     {
-        SetExeDirOverride(m_folder.Path());
+        SetExeDirOverride(FromFsName(m_folder.Path()));
         ScannerDlgFixture::TearDown();
     }
 
@@ -87,7 +88,7 @@ public:
     {
         ASSERT_TRUE(m_otherProgramFolder.isValid());
         ASSERT_TRUE(QFile::copy(QStringLiteral(NO_ENTRY_DSM), m_otherProgramFolder.filePath("libtwaindsm.so")));
-        SetExeDirOverride(m_otherProgramFolder.path().toStdString());
+        SetExeDirOverride(FromFsName(m_otherProgramFolder.path().toStdString()));
     }
 
 private:
