@@ -2,6 +2,7 @@
 #include "app/UpdateHandOver.h"
 #include "settings/VantryNames.h"
 
+#include "BrokenPipe.h"
 #include "CommandLine.h"
 #include "ExeDir.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    IgnoreBrokenPipes();
     const std::string commandLine = CommandLineText(argc, argv);
     // The pre-update instance shows nothing and reads no settings: no Qt application for it.
     if (commandLine == kPreUpdateOption)

@@ -1,11 +1,13 @@
 #include "app/CScannerApp.h"
 
+#include "BrokenPipe.h"
 #include "CommandLine.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    IgnoreBrokenPipes();
     // Taken before QApplication strips the options it knows.
     const std::string argumentText = CommandLineText(argc, argv);
     QApplication app(argc, argv);

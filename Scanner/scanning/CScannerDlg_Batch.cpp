@@ -81,14 +81,15 @@ void CScannerDlg::ScanDocuments(bool oneSided, int32_t scanning)
 {
     AskRescan();
     m_batch.Reset();
-    m_pageMap.clear();
+    // The panes borrow the pages of the map: both go in one step, also when the batch then
+    // fails to start.
+    ResetScanView();
     const Supplier* supplier = FindSupplierById(GetScannerApp().m_suppliers, m_nSelectedNAID);
     if (!supplier || !PrepareFolders(*supplier))
         return;
     m_batch.Stamp(LocalNow());
     if (!InitTwain(this))
         return;
-    ResetScanView();
     if (!ChooseSource() || RefuseSource()) {
         ReleaseAndUnload();
         return;

@@ -30,15 +30,21 @@ public:
 
     bool Prepare(const std::string& folder, ChildProcess::Grouping grouping)
     {
-        short flags = 0;
+        // The programs ignore SIGPIPE; what they start gets the default back, as from a shell.
+        short flags = POSIX_SPAWN_SETSIGDEF;
         if (grouping == ChildProcess::Grouping::OwnGroup)
-            flags = POSIX_SPAWN_SETPGROUP;
+            flags |= POSIX_SPAWN_SETPGROUP;
         else if (grouping == ChildProcess::Grouping::NewSession)
-            flags = POSIX_SPAWN_SETSID;
+            flags |= POSIX_SPAWN_SETSID;
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
         return posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
                posix_spawn_file_actions_addclosefrom_np(&m_actions, 3) == 0 &&
                posix_spawn_file_actions_addchdir_np(&m_actions, folder.c_str()) == 0 &&
-               posix_spawnattr_setpgroup(&m_attributes, 0) == 0 && posix_spawnattr_setflags(&m_attributes, flags) == 0;
+               posix_spawnattr_setpgroup(&m_attributes, 0) == 0 &&
+               posix_spawnattr_setsigdefault(&m_attributes, &defaults) == 0 &&
+               posix_spawnattr_setflags(&m_attributes, flags) == 0;
     }
 
     const posix_spawn_file_actions_t* Actions() const { return &m_actions; }

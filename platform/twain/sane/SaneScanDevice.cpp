@@ -1,5 +1,7 @@
 #include "SaneScanDevice.h"
 
+#include "DataChannel.h"
+
 SaneScanDevice::SaneScanDevice(SANE_Handle handle) : m_handle(handle)
 {
 }
@@ -20,9 +22,19 @@ SANE_Status SaneScanDevice::GetParameters(SANE_Parameters& parameters)
 SANE_Status SaneScanDevice::Read(uint8_t* buffer, int maxLength, int& length)
 {
     SANE_Int read = 0;
-    const SANE_Status status = sane_read(m_handle, buffer, maxLength, &read);
+    SANE_Status status = sane_read(m_handle, buffer, maxLength, &read);
+    if (status == SANE_STATUS_GOOD && read == 0 && ChannelEnded())
+        status = SANE_STATUS_IO_ERROR;
     length = read;
     return status;
+}
+
+// SANE's net backend answers every read with nothing once its scanner's daemon has gone (the
+// connection lost mid-page): the page would wait for ever instead of failing.
+bool SaneScanDevice::ChannelEnded() const
+{
+    SANE_Int fd = -1;
+    return sane_get_select_fd(m_handle, &fd) == SANE_STATUS_GOOD && fd >= 0 && DataChannelEnded(fd);
 }
 
 void SaneScanDevice::Cancel()

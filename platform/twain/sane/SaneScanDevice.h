@@ -13,5 +13,7 @@ public:
     void Cancel() override;
 
 private:
+    bool ChannelEnded() const;
+
     SANE_Handle m_handle;
 };

@@ -2,11 +2,14 @@
 
 #include "settings/ParlourSettings.h"
 
+#include "ProcessSignals.h"
 #include "SingleInstanceLock.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+
+#include <signal.h>
 
 TEST_F(VantryProcess, AChangedSettingsByteEndsTheProgramWithItsMessageAndExitCodeZero)
 {
@@ -106,4 +109,13 @@ TEST_F(VantryProcess, CancellingTheSetupEndsTheProgramWithoutSettings)
     ASSERT_TRUE(AnswerUntilExit(program, kMain, QStringLiteral("Escape")));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(m_folder.Exists("Vantry.Vkn"));
+}
+
+// libcurl and the sync socket's peer: a connection that has gone must not end the program.
+TEST_F(VantryProcess, IgnoresBrokenPipesFromStartUp)
+{
+    WriteSoundFiles();
+    QProcess& program = Start({});
+    ASSERT_TRUE(WaitForWindow(kMain));
+    EXPECT_TRUE(ProcessIgnoresSignal(pid_t(program.processId()), SIGPIPE));
 }

@@ -1,6 +1,10 @@
 #include "ScannerProcess.h"
 
+#include "ProcessSignals.h"
+
 #include <QFile>
+
+#include <signal.h>
 
 #include <fstream>
 #include <regex>
@@ -70,4 +74,13 @@ TEST_F(ScannerProcess, AccountsModeWritesNoLog)
     Start({QStringLiteral("-A"), QStringLiteral("-K:") + m_lock});
     ASSERT_TRUE(WaitForFile(m_lock));
     EXPECT_FALSE(m_folder.Exists("Scanner.Log"));
+}
+
+// The libraries Scanner loads write to sockets (SANE's net backend, CUPS): a peer that has gone
+// must not end the program.
+TEST_F(ScannerProcess, IgnoresBrokenPipesFromStartUp)
+{
+    Start({QStringLiteral("-A"), QStringLiteral("-K:") + m_lock});
+    ASSERT_TRUE(WaitForFile(m_lock));
+    EXPECT_TRUE(ProcessIgnoresSignal(pid_t(m_process.processId()), SIGPIPE));
 }

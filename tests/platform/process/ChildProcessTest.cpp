@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "ProgramCommand.h"
+#include "ProcessSignals.h"
 
 #include <QTemporaryDir>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -93,6 +95,26 @@ TEST_F(ChildProcessTest, RunsInTheFolderInAGroupOfItsOwnWithNothingOfOurs)
     EXPECT_EQ(Read(P("stdin.txt")), "") << "stdin is /dev/null";
     EXPECT_EQ(Read(P("fds.txt")).find(std::to_string(leaked) + "\n"), std::string::npos) << Read(P("fds.txt"));
     EXPECT_EQ(child.Pid(), 0) << "reaped";
+}
+
+// The programs ignore SIGPIPE; the loaders and copies they start must not inherit that.
+TEST_F(ChildProcessTest, ChildrenGetTheDefaultBrokenPipeSignal)
+{
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &previous), 0);
+    Script("signals.sh", "grep SigIgn /proc/$$/status > sigign.txt\n");
+    for (ChildProcess::Grouping grouping :
+         {ChildProcess::Grouping::Inherit, ChildProcess::Grouping::OwnGroup, ChildProcess::Grouping::NewSession}) {
+        std::remove(P("sigign.txt").c_str());
+        ChildProcess child;
+        ASSERT_TRUE(Start(child, "signals.sh", {}, grouping));
+        EXPECT_TRUE(EndsWithin(child, 5000ms));
+        const std::string status = Read(P("sigign.txt"));
+        EXPECT_NE(status.find("SigIgn:"), std::string::npos) << int(grouping);
+        EXPECT_FALSE(StatusIgnoresSignal(status, SIGPIPE)) << int(grouping) << ": " << status;
+    }
+    sigaction(SIGPIPE, &previous, nullptr);
 }
 
 TEST_F(ChildProcessTest, StillRunningUntilItEnds)

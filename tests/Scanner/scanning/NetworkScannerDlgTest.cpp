@@ -1,0 +1,77 @@
+// A network scanner whose daemon goes away in the middle of a batch: the batch ends at once, as
+// a jam ends it, with the pages stored so far; the program runs on and can scan again.
+#include "NetworkScanner.h"
+#include "ScannerDlgFixture.h"
+
+#include "BrokenPipe.h"
+#include "EventPump.h"
+#include "store/DocumentStore.h"
+
+#include <QTreeWidget>
+
+#include <cstdlib>
+
+namespace {
+class NetworkScannerDlgTest : public ScannerDlgFixture {
+protected:
+    const char* ManagerLibrary() const override { return TWAINDSM_LIBRARY; }
+
+    void SetUp() override
+    {
+        ScannerDlgFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::string whyNot;
+        if (!m_scanner.Start(whyNot))
+            GTEST_SKIP() << "no network scanner here: " << whyNot;
+        const std::string config = m_scanner.ClientConfigFolder();
+        const char* current = std::getenv("SANE_CONFIG_DIR");
+        if (current && config != current)
+            GTEST_SKIP() << "SANE already read its configuration from " << current
+                         << " in this process; ctest runs each test in a process of its own";
+        setenv("SANE_CONFIG_DIR", config.c_str(), 1);
+        // As the program's start-up does.
+        IgnoreBrokenPipes();
+        m_app->SetManufacturer(NetworkScanner::kManufacturer);
+        m_app->SetProduct(NetworkScanner::kProduct);
+        AddSuppliers();
+        OpenDialog();
+    }
+
+    NetworkScanner m_scanner;
+};
+}
+
+TEST_F(NetworkScannerDlgTest, DaemonKilledMidBatchEndsTheBatchAtOnceAndScanningGoesOn)
+{
+    PressScan(7);
+    ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start; boxes " << m_boxes.Texts().size();
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_pageMap.size() >= 2; }, 60000))
+        << "pages " << m_dlg->m_pageMap.size() << " enabled " << m_dlg->isEnabled();
+    m_scanner.Kill();
+
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->isEnabled(); }, 20000)) << "the dialog stays disabled";
+    EXPECT_EQ(m_dlg->m_nLastNAID, 0) << "the device error must end the batch, not the end-of-batch timer";
+    EXPECT_FALSE(m_dlg->IsLoaded()) << "the source is closed and the manager released";
+    const size_t stored = m_dlg->m_pageMap.size();
+    EXPECT_GE(stored, 2u);
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), stored);
+    EXPECT_EQ(size_t(m_dlg->m_lcPages->topLevelItemCount()), stored);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    // The batch's timer still ends it; its pages then stay as they are.
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 7; }, 20000));
+    EXPECT_EQ(m_dlg->m_pageMap.size(), stored);
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), stored);
+
+    // The scanner back: Scan works again.
+    std::string whyNot;
+    ASSERT_TRUE(m_scanner.Start(whyNot)) << whyNot;
+    PressScan(9);
+    ASSERT_FALSE(m_dlg->isEnabled()) << "the next batch did not start; boxes " << m_boxes.Texts().size();
+    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_pageMap.empty(); }, 60000));
+    EndBatch();
+    EXPECT_TRUE(m_dlg->isEnabled());
+    EXPECT_FALSE(PagesIn(m_app->GetUnprocessedDir(), 9).empty());
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), stored);
+}
