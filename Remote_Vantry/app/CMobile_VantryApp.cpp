@@ -1,12 +1,14 @@
 #include "app/CMobile_VantryApp.h"
 
 #include "app/UpdateHandOver.h"
+#include "packages/ProgramFolder.h"
 #include "settings/VantryNames.h"
 #include "setup/CSetupInfoDlg.h"
 #include "sync/CMobile_VantryDlg.h"
 
 #include "ExeDir.h"
 #include "MessageBox.h"
+#include "StagedFile.h"
 
 CMobile_VantryApp theApp;
 
@@ -23,6 +25,8 @@ bool CMobile_VantryApp::InitInstance(const std::string& commandLine)
     LoadLookupSettings();
     if (!LoadSettings() && !RunSetup())
         return false;
+    // Unpacks that a kill cut short left their temporary files; no other copy can be unpacking now.
+    StagedFile::RemoveLeftovers(ProgramFolderFsName());
     CMobile_VantryDlg dlg;
     dlg.DoModal();
     return false;
