@@ -122,6 +122,7 @@ TEST_F(VantryProcess, StagedFilesOfAKilledUnpackAreRemovedAtStartUp)
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string leftover = ".staged-" + std::to_string(gone) + "-0.part";
     const std::string live = ".staged-" + std::to_string(getpid()) + "-0.part";
+    m_folder.MakeFolder("data");
     m_folder.WriteFile(leftover, "half a package");
     m_folder.WriteFile("data/" + leftover, "half an entry");
     m_folder.WriteFile(live, "being written");
