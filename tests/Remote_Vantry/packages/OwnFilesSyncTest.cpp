@@ -63,8 +63,9 @@ TEST_P(OwnFilesSyncTest, StaysAsItWas)
     ASSERT_TRUE(m_folder.Exists(c.guarded));
     EXPECT_EQ(m_folder.ReadFile(c.guarded), guarded);
     EXPECT_EQ(m_folder.ReadFile("Remote_Vantry"), program);
-    if (*c.hostileEntry || (*c.archiveName && std::string(c.archiveName) != "p.zip"))
+    if (*c.hostileEntry || (*c.archiveName && std::string(c.archiveName) != "p.zip")) {
         EXPECT_EQ(ReceivedNames(), "") << "the package is answered as a failed one";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
