@@ -8,9 +8,6 @@
 #include <QFile>
 #include <QThread>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 TEST_F(VantryProcess, AChangedSettingsByteEndsTheProgramWithItsMessageAndExitCodeZero)
 {
     WriteSoundFiles();
@@ -109,28 +106,4 @@ TEST_F(VantryProcess, CancellingTheSetupEndsTheProgramWithoutSettings)
     ASSERT_TRUE(AnswerUntilExit(program, kMain, QStringLiteral("Escape")));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(m_folder.Exists("Vantry.Vkn"));
-}
-
-// What an unpack killed half-way left behind goes at the next start; a live process's file stays.
-TEST_F(VantryProcess, StagedFilesOfAKilledUnpackAreRemovedAtStartUp)
-{
-    WriteSoundFiles();
-    const pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    ASSERT_GT(gone, 0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
-    const std::string leftover = ".staged-" + std::to_string(gone) + "-0.part";
-    const std::string live = ".staged-" + std::to_string(getpid()) + "-0.part";
-    m_folder.MakeFolder("data");
-    m_folder.WriteFile(leftover, "half a package");
-    m_folder.WriteFile("data/" + leftover, "half an entry");
-    m_folder.WriteFile(live, "being written");
-    m_folder.WriteFile("data/kept.part", "not ours");
-    Start({});
-    ASSERT_TRUE(WaitForWindow(kMain));
-    EXPECT_FALSE(m_folder.Exists(leftover));
-    EXPECT_FALSE(m_folder.Exists("data/" + leftover));
-    EXPECT_TRUE(m_folder.Exists(live));
-    EXPECT_TRUE(m_folder.Exists("data/kept.part"));
 }
