@@ -1,6 +1,7 @@
 #include "app/CMobile_VantryApp.h"
 
 #include "app/UpdateHandOver.h"
+#include "packages/ProgramFolder.h"
 #include "settings/VantryNames.h"
 #include "setup/CSetupInfoDlg.h"
 #include "sync/CMobile_VantryDlg.h"
@@ -8,6 +9,7 @@
 #include "Cp1252.h"
 #include "ExeDir.h"
 #include "MessageBox.h"
+#include "StagedFile.h"
 
 CMobile_VantryApp theApp;
 
@@ -22,6 +24,8 @@ bool CMobile_VantryApp::InitInstance(const std::string& commandLine)
     LoadLookupSettings();
     if (!LoadSettings() && !RunSetup())
         return false;
+    // Unpacks that a kill cut short left their temporary files; no other copy can be unpacking now.
+    StagedFile::RemoveLeftovers(ProgramFolderFsName());
     CMobile_VantryDlg dlg;
     dlg.DoModal();
     return false;

@@ -3,6 +3,7 @@
 
 #include "app/CMobile_VantryApp.h"
 #include "packages/ProgramFolder.h"
+#include "settings/OwnFiles.h"
 #include "settings/SettingsText.h"
 #include "settings/VantryNames.h"
 #include "sync/SyncState.h"
@@ -37,6 +38,18 @@ QString NextField(QString& rest)
     QString field;
     SplitAt(rest, QLatin1Char('|'), field, rest);
     return field;
+}
+
+// A received archive's name: a file right in the program folder, never one of the program's own.
+std::optional<std::string> ArchiveFileName(const QString& announced)
+{
+    const std::string name = announced.toStdString();
+    if (name.find_first_of("/\\") != std::string::npos)
+        return std::nullopt;
+    const std::optional<std::string> relative = safeRelative(name);
+    if (!relative || IsOwnFile(*relative))
+        return std::nullopt;
+    return relative;
 }
 
 // The entry's name as unpacked on this system: '\' is a folder step as on Windows.
@@ -94,7 +107,7 @@ bool CMobile_VantryDlg::OnTransferComplete()
         const QString firstEntry = UnpackedName(storedName);
         if (m_strDataType == QLatin1String("Software Update"))
             return InstallUpdate(unzipper, archivePath, firstEntry);
-        if (unzipper.UnzipTo(ProgramFolderFsName())) {
+        if (unzipper.UnzipTo(ProgramFolderFsName(), IsGuardedFromPackages)) {
             const int arrival = static_cast<int>(ReceivedFileMap.size());
             ReceivedFileMap[arrival] = ReceivedFile{firstEntry, m_strDataType};
         }
@@ -109,24 +122,20 @@ bool CMobile_VantryDlg::OnTransferComplete()
 }
 
 // The archive goes under a temporary name first and takes its own name only once whole, so no
-// half-written package ever stands under a real name. A name that would leave the program folder
-// counts as a file that cannot be created.
+// half-written package ever stands under a real name. A name that is no plain file name of the
+// program folder, or names one of the program's own files, counts as a file that cannot be created.
 bool CMobile_VantryDlg::StoreReceivedArchive(std::string& archivePath)
 {
-    const std::optional<std::string> relative = safeRelative(m_strFileName.toStdString());
+    const std::optional<std::string> name = ArchiveFileName(m_strFileName);
     TargetFolder folder;
-    if (!relative || !folder.Open(ProgramFolderFsName()))
+    if (!name || !folder.Open(ProgramFolderFsName()))
         return false;
-    std::string leaf;
-    const UniqueFd parent = folder.ParentOf(*relative, 0755, leaf);
-    if (!parent.Valid())
-        return false;
-    StagedFile archive(parent.Get(), leaf);
+    StagedFile archive(folder.Fd(), *name);
     const size_t size = static_cast<size_t>(std::max(m_tcpSocket.m_nExpected, 0));
     if (!archive.IsOpen() || !archive.Write(m_tcpSocket.m_pData.data(), size) ||
         !archive.Commit(kArchiveMode, std::time(nullptr)))
         return false;
-    archivePath = ProgramFolderFsName() + "/" + *relative;
+    archivePath = ProgramFolderFsName() + "/" + *name;
     return true;
 }
 
@@ -141,6 +150,7 @@ bool CMobile_VantryDlg::InstallUpdate(CUnzipper& unzipper, const std::string& ar
     }
     unzipper.CloseZip();
     unlink(archivePath.c_str());
+    m_bHandingOverUpdate = true;
     m_tcpSocket.SendText(QStringLiteral("END_SYNC|SOFTWARE_UPDATE"), 0);
     ShowBox(kUpdateNotice, BoxIcon::Plain, BoxButtons::Ok, kProgramTitle);
     const QString program = updateFolder + QLatin1Char('/') + firstEntry;

@@ -2,13 +2,14 @@
 
 #include "settings/SettingsText.h"
 #include "settings/TimeoutsFile.h"
+#include "settings/VantryNames.h"
 
 #include "ExeDir.h"
 #include "FileOps.h"
 
 QString GetLookupFilePath()
 {
-    return GetExeDirW() + QStringLiteral("/Vantry_Lookup.vkn");
+    return GetExeDirW() + QLatin1Char('/') + QString::fromLatin1(kLookupFileName);
 }
 
 LookupSettings ReadLookupSettings()

@@ -27,7 +27,7 @@ QString TextWithoutCR(std::string bytes)
 
 QString GetSettingsFilePath()
 {
-    return GetExeDirW() + QStringLiteral("/Vantry.Vkn");
+    return GetExeDirW() + QLatin1Char('/') + QString::fromLatin1(kSettingsFileName);
 }
 
 void ParlourSettings::Set3G(bool on)

@@ -1,6 +1,7 @@
 #include "settings/TimeoutsFile.h"
 
 #include "settings/SettingsText.h"
+#include "settings/VantryNames.h"
 
 #include "ExeDir.h"
 #include "FileOps.h"
@@ -50,7 +51,7 @@ QString UpperSameLength(const QString& text)
 
 QString GetTimeoutsFilePath()
 {
-    return GetExeDirW() + QStringLiteral("/Parlour_Timeouts.vkn");
+    return GetExeDirW() + QLatin1Char('/') + QString::fromLatin1(kTimeoutsFileName);
 }
 
 QString NormaliseConfigText(std::string_view bytes)

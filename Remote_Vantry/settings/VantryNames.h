@@ -8,6 +8,10 @@ inline constexpr const char* kProgramTitle = VANTRY_EXE_NAME;
 inline constexpr const char* kInstanceLockName = "Corvane Mobile Vantry";
 // The update hand-over's folder, next to the program.
 inline constexpr const char* kUpdateFolderName = "__update";
+// The program's files next to it.
+inline constexpr const char* kSettingsFileName = "Vantry.Vkn";
+inline constexpr const char* kTimeoutsFileName = "Parlour_Timeouts.vkn";
+inline constexpr const char* kLookupFileName = "Vantry_Lookup.vkn";
 
 inline constexpr const char* kPreUpdateOption = "-pre-update";
 inline constexpr const char* kPostUpdateOption = "-post-update";

@@ -109,6 +109,9 @@ public:
     int m_nUploadSize = 0;
     std::vector<char> m_pUpload;
     int m_nUploadSent = 0;
+    // An update is being handed over: the process ends with the notice's OK, and the listener's
+    // close meanwhile must not end the sync and delete what it brought.
+    bool m_bHandingOverUpdate = false;
     // Arrival number to the unpacked archive, in arrival order.
     std::map<int, ReceivedFile> ReceivedFileMap;
     // The received file the loading step looks at next.

@@ -129,6 +129,8 @@ void CSyncSocket::OnConnect(int errorCode)
 
 void CSyncSocket::OnClose(int)
 {
+    if (m_pOwner->m_bHandingOverUpdate)
+        return;
     m_pOwner->EndSync(QStringLiteral("The connection was terminated."));
 }
 

@@ -1,5 +1,7 @@
 #include "sync/ProgramFolderNames.h"
 
+#include "settings/OwnFiles.h"
+
 #include "Cp1252.h"
 #include "ExeDir.h"
 #include "SafeRelative.h"
@@ -34,9 +36,13 @@ std::optional<std::string> ProgramFilePath(const QString& name)
     const std::optional<std::string> relative = safeRelative(name.toStdString());
     if (!relative)
         return std::nullopt;
-    const std::string exact = ToFsName(GetExeDir()) + "/" + *relative;
-    if (IsFile(exact))
-        return exact;
+    const std::string folder = ToFsName(GetExeDir());
+    const std::string exact = folder + "/" + *relative;
     const size_t slash = exact.rfind('/');
-    return CaseInsensitiveMatch(exact.substr(0, slash), exact.substr(slash + 1));
+    const std::optional<std::string> found =
+        IsFile(exact) ? exact : CaseInsensitiveMatch(exact.substr(0, slash), exact.substr(slash + 1));
+    // Checked on the file found, so no letter case of the listener's reaches the program's own.
+    if (found && IsOwnFile(std::string_view(*found).substr(folder.size() + 1)))
+        return std::nullopt;
+    return found;
 }

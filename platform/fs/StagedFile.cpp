@@ -3,14 +3,35 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <signal.h>
+
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 namespace {
+const char* const kTempPrefix = ".staged-";
+const char* const kTempSuffix = ".part";
+
 std::string NextTempName()
 {
     static std::atomic<unsigned> counter{0};
-    return ".staged-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+    return kTempPrefix + std::to_string(getpid()) + "-" + std::to_string(counter++) + kTempSuffix;
+}
+
+// ".staged-<pid>-<anything>.part" whose process is gone.
+bool IsLeftover(const std::string& name)
+{
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix))
+        return false;
+    const std::string afterPrefix = name.substr(std::string_view(kTempPrefix).size());
+    if (afterPrefix.empty() || !std::isdigit(static_cast<unsigned char>(afterPrefix.front())))
+        return false;
+    const pid_t pid = static_cast<pid_t>(std::atoll(afterPrefix.c_str()));
+    return kill(pid, 0) != 0 && errno == ESRCH;
 }
 }
 
@@ -69,4 +90,16 @@ void StagedFile::Discard()
         return;
     m_file.Reset();
     unlinkat(m_folderFd, m_tempName.c_str(), 0);
+}
+
+void StagedFile::RemoveLeftovers(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file(error) && !it->is_symlink(error) && IsLeftover(it->path().filename().string()))
+            fs::remove(it->path(), error);
+        error.clear();
+    }
 }

@@ -24,6 +24,10 @@ public:
     // there is replaced, never followed).
     bool Commit(mode_t mode, std::time_t mtime);
 
+    // Removes the temporary files that killed processes left in folder and its sub-folders (a
+    // process still running keeps its own). Symlinked folders are not entered.
+    static void RemoveLeftovers(const std::string& folder);
+
 private:
     void Discard();
 

@@ -1,6 +1,8 @@
 #include "CUnzipper.h"
 
+#include "ArchiveChecks.h"
 #include "Cp1252.h"
+#include "EntryInflater.h"
 #include "SafeRelative.h"
 #include "StagedFile.h"
 #include "TargetFolder.h"
@@ -19,6 +21,8 @@ constexpr unsigned kMadeByUnix = 3;
 constexpr mode_t kFileMode = 0644;
 constexpr mode_t kFolderMode = 0755;
 constexpr size_t kReadBuffer = 256 * 1024;
+constexpr uint64_t kLocalHeaderSize = 30;
+constexpr size_t kLargestField = 65535;
 
 std::time_t LocalTimeOf(const tm_unz& stored)
 {
@@ -36,6 +40,11 @@ std::time_t LocalTimeOf(const tm_unz& stored)
 
 struct CUnzipper::Entry {
     std::string name;
+    std::string centralExtra;
+    uint64_t compressedSize = 0;
+    uint64_t uncompressedSize = 0;
+    uint32_t crc = 0;
+    size_t storedNameSize = 0;
     bool isFolder = false;
     bool isSpecial = false;  // symlink, device, fifo: never written
     bool encrypted = false;
@@ -74,10 +83,17 @@ bool CUnzipper::FirstEntryName(std::string& name)
 bool CUnzipper::ReadEntry(Entry& entry)
 {
     unz_file_info64 info{};
-    std::vector<char> rawName(65536);
-    if (unzGetCurrentFileInfo64(m_zip, &info, rawName.data(), rawName.size() - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
+    std::vector<char> rawName(kLargestField + 1);
+    std::vector<char> extra(kLargestField);
+    if (unzGetCurrentFileInfo64(m_zip, &info, rawName.data(), rawName.size() - 1, extra.data(), extra.size(), nullptr,
+                                0) != UNZ_OK)
         return false;
     const std::string_view stored(rawName.data(), std::min<size_t>(info.size_filename, rawName.size() - 1));
+    entry.storedNameSize = info.size_filename;
+    entry.centralExtra.assign(extra.data(), std::min<size_t>(info.size_file_extra, extra.size()));
+    entry.compressedSize = info.compressed_size;
+    entry.uncompressedSize = info.uncompressed_size;
+    entry.crc = static_cast<uint32_t>(info.crc);
     entry.name = (info.flag & kUtf8NameFlag) ? std::string(stored) : Cp1252ToUtf8(stored);
     entry.isFolder = !entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\');
     entry.encrypted = info.flag & kEncryptedFlag;
@@ -97,30 +113,68 @@ bool CUnzipper::ReadEntry(Entry& entry)
     return true;
 }
 
-bool CUnzipper::UnzipTo(const std::string& folder)
+bool CUnzipper::UnzipTo(const std::string& folder, const RefusedName& refused)
 {
     TargetFolder target;
-    if (!m_zip || !target.Open(folder))
+    if (!m_zip || !target.Open(folder) || !IsSound(folder))
         return false;
     bool allWritten = true;
     for (int status = unzGoToFirstFile(m_zip); status == UNZ_OK; status = unzGoToNextFile(m_zip)) {
         Entry entry;
-        if (!ReadEntry(entry) || !WriteEntry(entry, target))
+        if (!ReadEntry(entry) || !WriteEntry(entry, target, refused))
             allWritten = false;
     }
     return allWritten;
 }
 
-bool CUnzipper::WriteEntry(const Entry& entry, const TargetFolder& target)
+bool CUnzipper::IsSound(const std::string& folder)
+{
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK || HasTooManyEntries(global.number_entry))
+        return false;
+    std::vector<ByteExtent> extents;
+    uint64_t declaredTotal = 0;
+    for (int status = unzGoToFirstFile(m_zip); status == UNZ_OK; status = unzGoToNextFile(m_zip)) {
+        Entry entry;
+        ByteExtent extent;
+        if (!ReadEntry(entry) || CarriesZip64Sizes(entry.compressedSize, entry.uncompressedSize, entry.centralExtra) ||
+            !ReadExtent(entry, extent))
+            return false;
+        extents.push_back(extent);
+        declaredTotal += entry.uncompressedSize;
+    }
+    return !ExtentsOverlap(std::move(extents)) && !LeavesTooLittleRoom(declaredTotal, folder);
+}
+
+// The data's place comes from the entry's local header, which only opening the entry reads; the
+// header itself lies just before it.
+bool CUnzipper::ReadExtent(const Entry& entry, ByteExtent& extent)
+{
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(m_zip, &method, &level, 1) != UNZ_OK)
+        return false;
+    const uint64_t dataStart = unzGetCurrentFileZStreamPos64(m_zip);
+    const int localExtra = unzGetLocalExtrafield(m_zip, nullptr, 0);
+    unzCloseCurrentFile(m_zip);
+    const uint64_t headerSize = kLocalHeaderSize + entry.storedNameSize + static_cast<uint64_t>(std::max(localExtra, 0));
+    if (localExtra < 0 || dataStart < headerSize)
+        return false;
+    extent = {dataStart - headerSize, dataStart + entry.compressedSize};
+    return true;
+}
+
+bool CUnzipper::WriteEntry(const Entry& entry, const TargetFolder& target, const RefusedName& refused)
 {
     const std::optional<std::string> relative = safeRelative(entry.name);
-    if (!relative || entry.isSpecial || entry.encrypted)
+    if (!relative || (refused && refused(*relative)) || entry.isSpecial || entry.encrypted)
         return false;
     if (entry.isFolder)
         return target.Folder(*relative, entry.mode).Valid();
     return WriteFile(entry, *relative, target);
 }
 
+// The entry is read raw and inflated here, so that it can never give more than its declared size.
 bool CUnzipper::WriteFile(const Entry& entry, const std::string& relative, const TargetFolder& target)
 {
     std::string leaf;
@@ -128,15 +182,18 @@ bool CUnzipper::WriteFile(const Entry& entry, const std::string& relative, const
     if (!parent.Valid())
         return false;
     StagedFile file(parent.Get(), leaf);
-    if (!file.IsOpen() || unzOpenCurrentFile(m_zip) != UNZ_OK)
+    int method = 0;
+    int level = 0;
+    if (!file.IsOpen() || unzOpenCurrentFile2(m_zip, &method, &level, 1) != UNZ_OK)
         return false;
 
+    EntryInflater inflater(method, entry.uncompressedSize, entry.crc);
+    const auto write = [&file](const char* data, size_t size) { return file.Write(data, size); };
     std::vector<char> buffer(kReadBuffer);
     int n = 0;
-    bool written = true;
-    while (written && (n = unzReadCurrentFile(m_zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-        written = file.Write(buffer.data(), static_cast<size_t>(n));
-    // The CRC is checked when the entry is closed after its last byte.
-    const bool intact = unzCloseCurrentFile(m_zip) == UNZ_OK && n == 0;
-    return written && intact && file.Commit(entry.mode, entry.mtime);
+    bool fed = true;
+    while (fed && (n = unzReadCurrentFile(m_zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+        fed = inflater.Feed(buffer.data(), static_cast<size_t>(n), write);
+    const bool closed = unzCloseCurrentFile(m_zip) == UNZ_OK;
+    return fed && n == 0 && closed && inflater.IsWhole() && file.Commit(entry.mode, entry.mtime);
 }

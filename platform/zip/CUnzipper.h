@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TargetFolder;
@@ -20,15 +21,23 @@ public:
     // with one), with '\' kept as stored.
     bool FirstEntryName(std::string& name);
 
+    // A relative entry name ("a/b") that must not be written.
+    using RefusedName = std::function<bool(const std::string& relative)>;
+
     // Writes every entry beneath the folder (made when missing), keeping the entries' folders.
-    // An entry that would leave the folder, is a symlink or other special file, is encrypted,
-    // or fails its CRC is not written; the others are, and the result is then false.
-    bool UnzipTo(const std::string& folder);
+    // Nothing is written from an archive that is not sound (see IsSound). An entry that would
+    // leave the folder, is refused by name, is a symlink or other special file, is encrypted,
+    // gives more than its declared size or fails its CRC is not written; the others are, and the
+    // result is then false.
+    bool UnzipTo(const std::string& folder, const RefusedName& refused = {});
 
 private:
     struct Entry;
+    // Before anything is written, the checks of ArchiveChecks.h on the whole directory.
+    bool IsSound(const std::string& folder);
+    bool ReadExtent(const Entry& entry, struct ByteExtent& extent);
     bool ReadEntry(Entry& entry);
-    bool WriteEntry(const Entry& entry, const TargetFolder& target);
+    bool WriteEntry(const Entry& entry, const TargetFolder& target, const RefusedName& refused);
     bool WriteFile(const Entry& entry, const std::string& relative, const TargetFolder& target);
 
     void* m_zip = nullptr;

@@ -3,7 +3,10 @@
 #include "app/CMobile_VantryApp.h"
 #include "sync/CMobile_VantryDlg.h"
 
+#include "RawZip.h"
+
 #include <QDir>
+#include <QDirIterator>
 
 #include <fstream>
 
@@ -160,3 +163,82 @@ TEST_F(ReceiveSyncTest, ChunkSizeOfZeroAsksOnlyOnce)
     EXPECT_EQ(text, "Sync Complete.");
     EXPECT_EQ(ReceivedNames(), "0:Herd.dat/Data;");
 }
+
+namespace {
+// A package the client must refuse whole: answered as a failed one, and the program folder holds
+// afterwards exactly what it held before.
+struct RefusedPackageCase {
+    const char* label;
+    const char* name;  // the DATA_START name, as the scenario writes it
+    std::vector<RawEntryPlan> (*entries)();
+};
+
+void PrintTo(const RefusedPackageCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+std::vector<RawEntryPlan> PlainPackage()
+{
+    return {RawEntry("pkg.dat", "package", false)};
+}
+
+// Twenty directory entries on one deflated mebibyte.
+std::vector<RawEntryPlan> SharedData()
+{
+    std::vector<RawEntryPlan> entries{RawEntry("f00.dat", std::string(1 << 20, '\0'), true)};
+    for (int i = 1; i < 20; ++i) {
+        RawEntryPlan shared;
+        shared.name = (i < 10 ? "f0" : "f") + std::to_string(i) + ".dat";
+        shared.sameDataAs = 0;
+        entries.push_back(shared);
+    }
+    return entries;
+}
+
+std::vector<RawEntryPlan> Zip64Sizes()
+{
+    RawEntryPlan entry = RawEntry("z64.dat", "sizes in ZIP64 fields", true);
+    entry.zip64Sizes = true;
+    return {RawEntry("a.dat", "a", false), entry};
+}
+
+// What the program folder holds, the listener's own files aside.
+std::string FolderTree(const std::string& folder)
+{
+    const QDir root(QString::fromStdString(folder));
+    QStringList names;
+    QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = root.relativeFilePath(it.next());
+        if (!name.startsWith(QLatin1String("listener")))
+            names << name;
+    }
+    names.sort();
+    return names.join(QLatin1Char(' ')).toStdString();
+}
+
+class RefusedPackageTest : public PackageSyncFixture, public ::testing::WithParamInterface<RefusedPackageCase> {};
+}
+
+TEST_P(RefusedPackageTest, IsAnsweredAsFailedAndLeavesNothing)
+{
+    RequireIsolatedNetwork();
+    ASSERT_TRUE(WriteRawZip(m_folder.PathOf("listener/p.zip"), GetParam().entries()));
+    StartListener(Opening() + ServeAnswered("p.zip", GetParam().name, "Data") + kNoMoreData);
+    MakeDialog();
+    const std::string before = FolderTree(m_folder.Path());
+    EXPECT_EQ(RunSync(), "Sync Complete.");
+    EXPECT_EQ(ListenerVerdict(), "PASS");
+    EXPECT_EQ(ReceivedNames(), "");
+    EXPECT_EQ(FolderTree(m_folder.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, RefusedPackageTest,
+    ::testing::Values(RefusedPackageCase{"SharedData", "p.zip", SharedData},
+                      RefusedPackageCase{"Zip64Sizes", "p.zip", Zip64Sizes},
+                      RefusedPackageCase{"NameWithBackslashFolders", "new\\\\sub\\\\pkg.zip", PlainPackage},
+                      RefusedPackageCase{"NameWithSlashFolders", "new/sub/pkg.zip", PlainPackage}),
+    [](const ::testing::TestParamInfo<RefusedPackageCase>& info) { return std::string(info.param.label); });

@@ -66,3 +66,28 @@ TEST_F(UpdateSyncTest, UpdateThatCannotBeUnpackedEndsTheSyncAndKeepsItsArchive)
     EXPECT_EQ(m_processEnds, 0);
     EXPECT_EQ(m_folder.ReadFile("update.zip"), m_folder.ReadFile("listener/update.zip"));
 }
+
+TEST_F(UpdateSyncTest, ListenerClosingWhileTheNoticeIsOpenLeavesTheDataOfTheSync)
+{
+    RequireIsolatedNetwork();
+    Package("herd.zip", {{"Herd.dat", "herd"}});
+    Package("update.zip", {{"Remote_Vantry", "#!/bin/sh\ntrue\n"}});
+    StartListener(Opening() + ServeAnswered("herd.zip", "herd.zip", "Data") +
+                  Serve("update.zip", "update.zip", "Software Update") + "expect END_SYNC|SOFTWARE_UPDATE\nclose\n");
+    bool herdWhileOpen = false;
+    std::string textWhileOpen;
+    // The notice stays open while the listener closes, as a user who has not pressed OK yet.
+    SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons, const std::string&) {
+        PumpFor(2000);
+        herdWhileOpen = m_folder.Exists("Herd.dat");
+        textWhileOpen = OperationText();
+        return IDOK;
+    });
+    MakeDialog();
+    m_dialog->m_syncButton->click();
+    ASSERT_TRUE(PumpUntil([this] { return m_processEnds > 0; }, 15000)) << OperationText();
+    EXPECT_TRUE(herdWhileOpen) << "the sync was ended: " << textWhileOpen;
+    EXPECT_NE(textWhileOpen, "The connection was terminated.");
+    EXPECT_EQ(m_folder.ReadFile("Herd.dat"), "herd");
+    EXPECT_EQ(ListenerVerdict(), "PASS");
+}

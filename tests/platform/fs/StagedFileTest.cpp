@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -67,4 +69,25 @@ TEST_F(StagedFileTest, FoldersBeneathAreMadeButNeverReachedThroughALink)
     EXPECT_FALSE(folder.ParentOf("link/x.dat", 0755, leaf).Valid());
     EXPECT_FALSE(folder.Folder("link/deeper", 0755).Valid());
     EXPECT_TRUE(Entries("outside").isEmpty());
+}
+
+TEST_F(StagedFileTest, LeftoversOfEndedProcessesGoAndALiveOnesStay)
+{
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("program/sub"))));
+    const std::string leftover = ".staged-" + std::to_string(gone) + "-7.part";
+    const std::string zipLeftover = ".staged-" + std::to_string(gone) + "-zip.part";
+    const std::string live = ".staged-" + std::to_string(getpid()) + "-0.part";
+    for (const std::string& name : {leftover, zipLeftover, live, std::string(".staged-notes.txt"), std::string(".staged-x.part"), std::string("a.part")})
+        std::ofstream(P("program/sub/" + name)) << "x";
+    std::ofstream(P("program/" + leftover)) << "x";
+
+    StagedFile::RemoveLeftovers(P("program"));
+    EXPECT_EQ(Entries("program"), QStringList{"sub"});
+    EXPECT_EQ(Entries("program/sub"),
+              (QStringList{QString::fromStdString(live), ".staged-notes.txt", ".staged-x.part", "a.part"}));
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <functional>
+
+// Turns an entry's stored bytes (stored or deflated) back into its content, never past the size
+// the archive's directory declares for it: a stream that would give more stops there and the
+// entry is bad. Whole only when the content ends at exactly that size with the declared CRC.
+class EntryInflater {
+public:
+    using Sink = std::function<bool(const char* data, size_t size)>;
+
+    EntryInflater(int method, uint64_t declaredSize, uint32_t declaredCrc);
+    ~EntryInflater();
+    EntryInflater(const EntryInflater&) = delete;
+    EntryInflater& operator=(const EntryInflater&) = delete;
+
+    // Takes the next stored bytes and hands their content to sink; false once the entry is bad
+    // or the sink refused.
+    bool Feed(const char* data, size_t size, const Sink& sink);
+    bool IsWhole() const;
+
+private:
+    bool FeedStored(const char* data, size_t size, const Sink& sink);
+    bool FeedDeflated(const char* data, size_t size, const Sink& sink);
+    bool Emit(const char* data, size_t size, const Sink& sink);
+
+    int m_method;
+    uint64_t m_declaredSize;
+    uint32_t m_declaredCrc;
+    uint64_t m_produced = 0;
+    uLong m_crc;
+    z_stream m_stream{};
+    bool m_streamOpen = false;
+    bool m_ended = false;
+    bool m_bad = false;
+};

@@ -1,0 +1,28 @@
+#include "VantryProcess.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+// What an unpack killed half-way left behind goes at the next start; a live process's file stays.
+TEST_F(VantryProcess, StagedFilesOfAKilledUnpackAreRemovedAtStartUp)
+{
+    WriteSoundFiles();
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string leftover = ".staged-" + std::to_string(gone) + "-0.part";
+    const std::string live = ".staged-" + std::to_string(getpid()) + "-0.part";
+    m_folder.MakeFolder("data");
+    m_folder.WriteFile(leftover, "half a package");
+    m_folder.WriteFile("data/" + leftover, "half an entry");
+    m_folder.WriteFile(live, "being written");
+    m_folder.WriteFile("data/kept.part", "not ours");
+    Start({});
+    ASSERT_TRUE(WaitForWindow(kMain));
+    EXPECT_FALSE(m_folder.Exists(leftover));
+    EXPECT_FALSE(m_folder.Exists("data/" + leftover));
+    EXPECT_TRUE(m_folder.Exists(live));
+    EXPECT_TRUE(m_folder.Exists("data/kept.part"));
+}
