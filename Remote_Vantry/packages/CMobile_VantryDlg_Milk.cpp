@@ -3,22 +3,23 @@
 
 #include "app/CMobile_VantryApp.h"
 #include "packages/MilkFile.h"
+#include "packages/UploadSize.h"
 #include "sync/SyncState.h"
 
 #include "CProgressCtrl.h"
 #include "CZipper.h"
+#include "WinsockError.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 constexpr int kUploadPieceSize = 8000;
-// How long a piece may wait for room in the socket before the upload gives up on it.
-constexpr int kSendWaitMs = 30000;
 
 bool ReadAll(const std::string& path, std::vector<char>& bytes)
 {
@@ -27,24 +28,6 @@ bool ReadAll(const std::string& path, std::vector<char>& bytes)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     return !in.bad();
-}
-
-// A piece goes out whole: what the socket does not take at once follows when it has room.
-void SendWhole(CAsyncSocket& socket, const char* data, int length)
-{
-    while (length > 0) {
-        const int sent = socket.Send(data, length, 0);
-        if (sent > 0) {
-            data += sent;
-            length -= sent;
-            continue;
-        }
-        if (sent == 0 || !CAsyncSocket::IsWouldBlock(CAsyncSocket::GetLastError()))
-            return;
-        pollfd room{socket.GetSocketHandle(), POLLOUT, 0};
-        if (poll(&room, 1, kSendWaitMs) <= 0)
-            return;
-    }
 }
 }
 
@@ -67,13 +50,22 @@ bool CMobile_VantryDlg::AnnounceMilkUpload(const MilkFile& milk)
         return false;
     }
     m_strFileName = QString::fromStdString(archive);
-    const bool read = ReadAll(archive, m_pUpload);
+    // The announcement carries the size in 32 bits: a larger archive cannot be announced at all.
+    std::error_code sizeError;
+    const std::uintmax_t archiveSize = std::filesystem::file_size(archive, sizeError);
+    const std::optional<int32_t> announcedSize = sizeError ? std::nullopt : AnnouncedUploadSize(archiveSize);
+    if (!sizeError && !announcedSize) {
+        unlink(archive.c_str());
+        EndSync(QStringLiteral("The milk file is too large to send: its archive is 2 GB or more."));
+        return false;
+    }
+    const bool read = announcedSize && ReadAll(archive, m_pUpload);
     unlink(archive.c_str());
-    if (!read) {
+    if (!read || m_pUpload.size() != static_cast<size_t>(*announcedSize)) {
         EndSync(QStringLiteral("Failed to open MilkFile."));
         return false;
     }
-    m_nUploadSize = static_cast<int>(m_pUpload.size());
+    m_nUploadSize = *announcedSize;
     const QString announcedName = QString::fromStdString(ZipNameOf(milk.listedName.toStdString()));
     m_tcpSocket.SendText(QStringLiteral("DATA_START|%1|%2|%3").arg(announcedName).arg(kUploadPieceSize).arg(m_nUploadSize), 0);
     m_progress->SetRange32(0, m_nUploadSize);
@@ -87,9 +79,19 @@ bool CMobile_VantryDlg::AnnounceMilkUpload(const MilkFile& milk)
 bool CMobile_VantryDlg::OnNextChunk(const QString&)
 {
     const int n = std::clamp(m_nUploadSize - m_nUploadSent, 0, kUploadPieceSize);
-    if (n > 0)
-        SendWhole(m_tcpSocket, m_pUpload.data() + m_nUploadSent, n);
+    if (n > 0 && !m_tcpSocket.SendWhole(m_pUpload.data() + m_nUploadSent, n)) {
+        EndSync(QString::asprintf("Sending Milk Data failed. Error code = %d",
+                                  WinsockErrorCode(CAsyncSocket::GetLastError())));
+        return false;
+    }
     m_nUploadSent += n;
     m_progress->SetPos(m_nUploadSent);
     return true;
+}
+
+void CMobile_VantryDlg::ForgetUpload()
+{
+    std::vector<char>().swap(m_pUpload);
+    m_nUploadSize = 0;
+    m_nUploadSent = 0;
 }

@@ -61,6 +61,9 @@ QString UnpackedName(const std::string& storedName)
 
 bool CMobile_VantryDlg::OnParlourParams(const QString& fields)
 {
+    // Saved, such a field would make a settings file that fails its checksum at every start.
+    if (!FitsOnSettingsLine(fields))
+        return true;
     QString rest = fields;
     const QString datasetName = NextField(rest);
     const QString enterpriseCode = NextField(rest);

@@ -12,6 +12,7 @@
 #include "SplitAt.h"
 #include "TickCount.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -87,6 +88,15 @@ bool ParlourSettings::IsUsable() const
     return !(m_str3G == QStringLiteral("1") && m_strUserNo.isEmpty());
 }
 
+// The reader takes the file line by line: a setting that holds a line break would never read back.
+bool ParlourSettings::FitsOnSettingsLines() const
+{
+    return std::ranges::all_of(
+        std::array{&m_strDatasetName, &m_strEnterpriseCode, &m_strParlourType, &m_strUserNo, &m_str3G,
+                   &m_strMilkFiles, &m_strAddress},
+        [](const QString* setting) { return FitsOnSettingsLine(*setting); });
+}
+
 std::string ParlourSettings::SettingsLines(int32_t uniqueId) const
 {
     const QString crlf = QStringLiteral("\r\n");
@@ -98,6 +108,8 @@ std::string ParlourSettings::SettingsLines(int32_t uniqueId) const
 
 bool ParlourSettings::SaveSettings()
 {
+    if (!FitsOnSettingsLines())
+        return false;
     const int32_t uniqueId = m_nUniqueId != 0 ? m_nUniqueId : static_cast<int32_t>(GetTickCount());
     const std::string lines = SettingsLines(uniqueId);
     const std::string file = lines + ChecksumLine(lines);

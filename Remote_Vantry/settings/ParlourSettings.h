@@ -23,7 +23,7 @@ public:
     // fails ends the process after its message.
     bool LoadSettings();
     // Writes Vantry.Vkn with its checksum, first assigning a unique id when there is none; false
-    // when the file cannot be written.
+    // when the file cannot be written, or a setting holds a CR, LF or NUL (the file is left as it is).
     bool SaveSettings();
 
     // A fixed listener address is configured.
@@ -40,6 +40,7 @@ public:
 
 private:
     bool IsUsable() const;
+    bool FitsOnSettingsLines() const;
     std::string SettingsLines(int32_t uniqueId) const;
 };
 

@@ -22,3 +22,8 @@ int ReadInt(const QString& text)
 {
     return ReadLeadingInt(ToStdString(text));
 }
+
+bool FitsOnSettingsLine(const QString& text)
+{
+    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0));
+}

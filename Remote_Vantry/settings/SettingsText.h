@@ -14,3 +14,7 @@ bool IsAddressSet(const QString& address);
 
 // The integer a number field holds: leading blanks, an optional sign and digits; 0 when none.
 int ReadInt(const QString& text);
+
+// Whether text can stand on one line of a settings file: no CR, LF or NUL, which would split
+// it or cut it short when the file is read back.
+bool FitsOnSettingsLine(const QString& text);

@@ -150,6 +150,10 @@ private:
     bool InstallUpdate(CUnzipper& unzipper, const std::string& archivePath, const QString& firstEntry);
     bool AnnounceMilkUpload(const MilkFile& milk);
     bool IdleTick();
+    // A data tick while part of an upload piece waits for room in the socket.
+    bool WaitForUnsentPiece();
+    // Forgets the upload of an earlier connection.
+    void ForgetUpload();
     void DeleteSyncFiles();
 
     QTimer m_stateTimer;

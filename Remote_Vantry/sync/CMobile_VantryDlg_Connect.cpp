@@ -22,6 +22,7 @@ bool CMobile_VantryDlg::ConnectToListener()
 {
     m_tcpSocket.m_pOwner = this;
     m_bListenerConnected = false;
+    ForgetUpload();
     m_nConnectTicks = 0;
     if (!m_tcpSocket.Create()) {
         const unsigned long code = WinsockErrorCode(CAsyncSocket::GetLastError());

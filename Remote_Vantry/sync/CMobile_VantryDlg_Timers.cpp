@@ -107,6 +107,8 @@ void CMobile_VantryDlg::DeleteSyncFiles()
 void CMobile_VantryDlg::CloseSockets()
 {
     m_tcpSocket.Close();
+    // Nothing of this connection may reach the next one.
+    m_tcpSocket.ForgetConnection();
     // Also with a fixed address or the mobile connection: the listener's parameters may have
     // switched the mode after the broadcast socket was made.
     m_udpSocket.Close();

@@ -19,6 +19,9 @@ bool CMobile_VantryDlg::WaitingForData()
         EndSync(QStringLiteral("Cannot read data when not connected."));
         return false;
     }
+    // The listener's next request waits until the piece before it has gone whole.
+    if (m_tcpSocket.UnsentBytes() > 0)
+        return WaitForUnsentPiece();
     QString message;
     const int status = m_tcpSocket.ReadMessage(message);
     const int error = CAsyncSocket::GetLastError();
@@ -28,7 +31,8 @@ bool CMobile_VantryDlg::WaitingForData()
         m_nDataTicks = 0;
         return true;
     }
-    if (status == ReadComplete) {
+    // A message with nothing in it is no sign of life: a stream of NULs must not hold the sync.
+    if (status == ReadComplete && (!message.isEmpty() || m_tcpSocket.m_nReceiveMode == BinaryMode)) {
         m_nDataTicks = 0;
         return HandleListenerMessage(message);
     }
@@ -37,6 +41,24 @@ bool CMobile_VantryDlg::WaitingForData()
         return false;
     }
     return IdleTick();
+}
+
+bool CMobile_VantryDlg::WaitForUnsentPiece()
+{
+    if (m_tcpSocket.SendError() != 0) {
+        EndSync(QString::asprintf("Sending Milk Data failed. Error code = %d", WinsockErrorCode(m_tcpSocket.SendError())));
+        return false;
+    }
+    if (m_tcpSocket.TookUnsentBytes()) {
+        m_nDataTicks = 0;
+        return true;
+    }
+    ++m_nDataTicks;
+    if (m_nDataTicks > GetDataRetries()) {
+        EndSync(QStringLiteral("Connection timeout while sending Milk Data."));
+        return false;
+    }
+    return true;
 }
 
 bool CMobile_VantryDlg::IdleTick()

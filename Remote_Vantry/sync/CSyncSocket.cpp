@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int kReadSize = 5000;
@@ -74,6 +75,9 @@ int CSyncSocket::ReadMessage(QString& message)
             return ReadComplete;
         return ReadBinary(Receive(buffer.data(), outstanding), buffer.data());
     }
+    // A backlog of messages is handed out before anything more is read.
+    if (m_queue.size() > kMostWaitingMessages)
+        return ReadText(0, buffer.data(), message);
     return ReadText(Receive(buffer.data(), kReadSize), buffer.data(), message);
 }
 
@@ -98,24 +102,82 @@ int CSyncSocket::ReadBinary(int received, const char* bytes)
 
 int CSyncSocket::ReadText(int received, const char* bytes, QString& message)
 {
-    for (int i = 0; i < received; ++i) {
-        if (bytes[i] != '\0') {
-            m_strPartial += bytes[i];
-            continue;
-        }
-        m_queue.push_back(Cp1252ToQString(m_strPartial));
-        m_strPartial.clear();
-    }
+    for (int i = 0; i < received; ++i)
+        TakeTextByte(bytes[i]);
     if (!m_queue.empty()) {
         message = m_queue.front();
-        m_queue.erase(m_queue.begin());
+        m_queue.pop_front();
         return ReadComplete;
     }
+    if (m_bDroppingLongMessage)
+        return received > 0 ? ReadDiscarded : ReadNothingPending;
     if (!m_strPartial.empty())
         return received > 0 ? ReadPartial : ReadNothingPending;
     if (received == 0)
         return ReadNothing;
     return received;
+}
+
+void CSyncSocket::TakeTextByte(char byte)
+{
+    if (byte == '\0') {
+        if (!m_bDroppingLongMessage)
+            m_queue.push_back(Cp1252ToQString(m_strPartial));
+        m_strPartial.clear();
+        m_bDroppingLongMessage = false;
+        return;
+    }
+    if (m_bDroppingLongMessage)
+        return;
+    m_strPartial += byte;
+    if (m_strPartial.size() > kLongestMessage) {
+        m_bDroppingLongMessage = true;
+        std::string().swap(m_strPartial);
+    }
+}
+
+bool CSyncSocket::SendWhole(const char* data, int length)
+{
+    m_strUnsent.append(data, static_cast<size_t>(length));
+    m_nSendError = 0;
+    SendUnsent();
+    return m_nSendError == 0;
+}
+
+bool CSyncSocket::TookUnsentBytes()
+{
+    return std::exchange(m_bTookUnsent, false);
+}
+
+void CSyncSocket::SendUnsent()
+{
+    if (m_strUnsent.empty())
+        return;
+    const int sent = Send(m_strUnsent.data(), static_cast<int>(m_strUnsent.size()), 0);
+    if (sent > 0) {
+        m_strUnsent.erase(0, static_cast<size_t>(sent));
+        m_bTookUnsent = true;
+        return;
+    }
+    const int error = GetLastError();
+    if (sent < 0 && !IsWouldBlock(error))
+        m_nSendError = error;
+}
+
+void CSyncSocket::OnSend(int)
+{
+    SendUnsent();
+}
+
+void CSyncSocket::ForgetConnection()
+{
+    SetReceiveMode(nullptr, TextMode, 0, 0);
+    std::string().swap(m_strPartial);
+    m_bDroppingLongMessage = false;
+    m_queue.clear();
+    std::string().swap(m_strUnsent);
+    m_bTookUnsent = false;
+    m_nSendError = 0;
 }
 
 void CSyncSocket::OnConnect(int errorCode)

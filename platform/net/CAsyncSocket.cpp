@@ -145,8 +145,11 @@ int CAsyncSocket::Send(const void* data, int length, int flags)
     do
         sent = send(m_fd, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);
+    const int error = errno;
+    if (sent < length && (sent >= 0 || IsWouldBlock(error)))
+        WatchSends();
     if (sent < 0)
-        return FailedCount(errno);
+        return FailedCount(error);
     return static_cast<int>(sent);
 }
 
@@ -215,6 +218,7 @@ void CAsyncSocket::Close()
 {
     StopReads();
     StopConnectWatch();
+    StopSendWatch();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -255,6 +259,10 @@ void CAsyncSocket::OnConnect(int)
 }
 
 void CAsyncSocket::OnReceive(int)
+{
+}
+
+void CAsyncSocket::OnSend(int)
 {
 }
 
@@ -394,5 +402,33 @@ void CAsyncSocket::OnConnectReady()
         WatchReads();
     }
     OnConnect(error);
+    // The notification may have destroyed this object: nothing may follow here.
+}
+
+void CAsyncSocket::WatchSends()
+{
+    if (!m_pSendNotifier) {
+        m_pSendNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write);
+        connect(m_pSendNotifier, &QSocketNotifier::activated, this, [this] { OnWritable(); });
+    }
+    m_pSendNotifier->setEnabled(true);
+}
+
+void CAsyncSocket::StopSendWatch()
+{
+    if (!m_pSendNotifier)
+        return;
+    // The notifier may be the one whose notification is running now: it goes once that has returned.
+    m_pSendNotifier->setEnabled(false);
+    m_pSendNotifier->disconnect(this);
+    m_pSendNotifier->deleteLater();
+    m_pSendNotifier = nullptr;
+}
+
+void CAsyncSocket::OnWritable()
+{
+    // Once per short send: the next one that is not taken whole asks again.
+    m_pSendNotifier->setEnabled(false);
+    OnSend(0);
     // The notification may have destroyed this object: nothing may follow here.
 }

@@ -24,6 +24,9 @@ class QSocketNotifier;
 // A connected client's socket reports OnClose only once the peer's end of file is next in line,
 // that is after every byte received before it has been taken with Receive, as the framework's
 // close notification came after the data. Datagram sockets get no notifications: they are polled.
+//
+// A stream Send that the socket does not take whole (would block, or took only part) asks for one
+// OnSend, which comes once the socket has room again.
 class CAsyncSocket : public QObject {
 public:
     // The value failed calls return, as the framework's SOCKET_ERROR.
@@ -73,6 +76,7 @@ protected:
     virtual void OnAccept(int errorCode);
     virtual void OnConnect(int errorCode);
     virtual void OnReceive(int errorCode);
+    virtual void OnSend(int errorCode);
     virtual void OnClose(int errorCode);
 
 private:
@@ -88,6 +92,9 @@ private:
     void PostConnectResult(int errorCode);
     void OnConnectReady();
     void OnPeerReadable();
+    void WatchSends();
+    void StopSendWatch();
+    void OnWritable();
 
     int m_fd = -1;
     // Told apart from the handles before it, so a late queued call never reaches a newer one.
@@ -98,4 +105,5 @@ private:
     bool m_bPeekForClose = false;
     QSocketNotifier* m_pReadNotifier = nullptr;
     QSocketNotifier* m_pConnectNotifier = nullptr;
+    QSocketNotifier* m_pSendNotifier = nullptr;
 };

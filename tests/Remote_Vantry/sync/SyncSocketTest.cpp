@@ -13,9 +13,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -266,6 +268,69 @@ TEST_F(SyncSocketTest, ListenerCloseEndsTheSyncAfterTheData)
     EXPECT_EQ(ReadOnce().message, "REQUEST_DENIED|NO_MORE_DATA");
     ASSERT_TRUE(PumpUntil([this] { return !m_dialog->m_bSyncInProgress; }, 2000));
     EXPECT_EQ(OperationText(), "The connection was terminated.");
+}
+
+TEST_F(SyncSocketTest, AMessageLongerThan64KiBIsDroppedToItsNul)
+{
+    m_peer.Write(std::string(70000, 'x') + "\0KEEP_ALIVE_MILK\0"s);
+    std::vector<int> statuses;
+    Read read{ReadPartial, ""};
+    for (int calls = 0; calls < 100 && read.status != ReadComplete; ++calls) {
+        WaitForBytes();
+        read = ReadOnce();
+        statuses.push_back(read.status);
+        ASSERT_LE(m_socket.m_strPartial.size(), CSyncSocket::kLongestMessage);
+    }
+    EXPECT_EQ(read.message, "KEEP_ALIVE_MILK") << "the long message is never handed out";
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), ReadDiscarded), statuses.end())
+        << "the dropped bytes are told apart from a message on its way";
+}
+
+TEST_F(SyncSocketTest, WhileMessagesWaitTheSocketIsNotRead)
+{
+    m_peer.Write(std::string(20000, '\0'));
+    WaitForBytes();
+    for (int call = 0; call < 100; ++call)
+        EXPECT_EQ(ReadOnce().status, ReadComplete);
+    int waitingInTheKernel = 0;
+    ioctl(m_socket.GetSocketHandle(), FIONREAD, &waitingInTheKernel);
+    EXPECT_GE(waitingInTheKernel, 10000) << "one read of 5000 bytes at most";
+    EXPECT_LE(m_socket.m_queue.size(), 5000u);
+}
+
+TEST_F(SyncSocketTest, APieceTheSocketCannotTakeAtOnceFollowsFromTheEventLoop)
+{
+    const int small = 4096;
+    setsockopt(m_socket.GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::string piece(3'000'000, '\0');
+    for (size_t i = 0; i < piece.size(); ++i)
+        piece[i] = char(i * 13 + 1);
+    ASSERT_TRUE(m_socket.SendWhole(piece.data(), int(piece.size())));
+    EXPECT_GT(m_socket.UnsentBytes(), 0) << "the peer reads nothing yet";
+    std::string got;
+    for (int rounds = 0; rounds < 2000 && got.size() < piece.size(); ++rounds) {
+        PumpFor(2);
+        got += m_peer.Read(piece.size() - got.size(), 5);
+    }
+    EXPECT_EQ(got.size(), piece.size());
+    EXPECT_TRUE(got == piece) << "the piece arrives whole and in order";
+    EXPECT_EQ(m_socket.UnsentBytes(), 0);
+    EXPECT_EQ(m_socket.SendError(), 0);
+}
+
+TEST_F(SyncSocketTest, ForgettingTheConnectionLeavesNothingForTheNext)
+{
+    m_peer.Write("A\0B\0PARLOUR_PA"s);
+    WaitForBytes();
+    EXPECT_EQ(ReadOnce().message, "A");
+    m_socket.SetReceiveMode(nullptr, BinaryMode, 100'000'000, 10000);
+    m_socket.Close();
+    m_socket.ForgetConnection();
+    EXPECT_EQ(m_socket.m_strPartial, "");
+    EXPECT_TRUE(m_socket.m_queue.empty());
+    EXPECT_EQ(m_socket.m_nReceiveMode, TextMode);
+    EXPECT_EQ(m_socket.m_pData.capacity(), 0u);
+    EXPECT_EQ(m_socket.UnsentBytes(), 0);
 }
 
 namespace {

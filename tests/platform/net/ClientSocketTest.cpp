@@ -44,6 +44,16 @@ public:
         close(m_connection);
         m_connection = -1;
     }
+    // Reads whatever has arrived; how many bytes that was.
+    size_t Drain()
+    {
+        size_t drained = 0;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = recv(m_connection, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            drained += size_t(n);
+        return drained;
+    }
 
 private:
     int m_fd = -1;
@@ -78,6 +88,7 @@ public:
     std::vector<int> connects;
     std::vector<int> closes;
     int receives = 0;
+    int sends = 0;
     std::string taken;
 
     // Takes what has arrived, as the sync socket does once a tick.
@@ -93,6 +104,7 @@ public:
 protected:
     void OnConnect(int error) override { connects.push_back(error); }
     void OnReceive(int) override { ++receives; }
+    void OnSend(int) override { ++sends; }
     void OnClose(int error) override { closes.push_back(error); }
 };
 
@@ -119,6 +131,31 @@ TEST(ClientSocketTest, ConnectIsPendingThenReportedOnce)
     EXPECT_EQ(client.connects, std::vector<int>{0}) << "one report, no spinning write notifier";
     EXPECT_TRUE(fcntl(client.GetSocketHandle(), F_GETFL) & O_NONBLOCK);
     EXPECT_TRUE(fcntl(client.GetSocketHandle(), F_GETFD) & FD_CLOEXEC);
+}
+
+TEST(ClientSocketTest, ASendNotTakenWholeAsksForOneOnSendOnceThereIsRoom)
+{
+    RawServer server;
+    ClientProbe client;
+    ASSERT_TRUE(client.Create());
+    client.Connect("127.0.0.1", server.Port());
+    server.Accept();
+    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 2000));
+    EXPECT_EQ(client.Send("taken", 5), 5);
+    PumpFor(50);
+    EXPECT_EQ(client.sends, 0) << "a send taken whole asks for nothing";
+
+    const std::string chunk(65536, 'z');
+    int result = int(chunk.size());
+    for (int i = 0; i < 10000 && result == int(chunk.size()); ++i)
+        result = client.Send(chunk.data(), int(chunk.size()));
+    ASSERT_NE(result, int(chunk.size())) << "the send buffer never filled";
+    PumpFor(100);
+    EXPECT_EQ(client.sends, 0) << "no room yet";
+    ASSERT_TRUE(PumpUntil([&] { server.Drain(); return client.sends > 0; }, 5000));
+    PumpFor(100);
+    server.Drain();
+    EXPECT_EQ(client.sends, 1) << "once per short send, not while the socket stays writable";
 }
 
 TEST(ClientSocketTest, RefusedConnectIsReportedThroughOnConnect)
