@@ -76,6 +76,8 @@ const ErrorCase kCases[] = {
     {"ZeroChunk", Scenario(), "accept\nserve load.zip Load.zip Data 0\n", Ending::Itself, 2, "line 2: serve: CHUNK "},
     {"NegativeChunk", Scenario(), "serve load.zip Load.zip Data -10\n", Ending::Itself, 2, "line 1: serve: CHUNK "},
     {"BrokenRegex", Scenario(), "expect-match IDENTIFY_2(\n", Ending::Itself, 2, "line 1: expect-match: "},
+    {"RepeatWithoutBytes", Scenario(), "accept\nsend-repeat 100\n", Ending::Itself, 2, "line 2: send-repeat: "},
+    {"NonNumericStall", Scenario(), "stall soon\n", Ending::Itself, 2, "line 1: stall: "},
     {"NoSteps", Scenario(), "# nothing to do\n", Ending::Itself, 2, "{scenario}: no steps"},
     {"FailedStepWithLatin1TextAndARecord", With(Scenario(), {"--record", "{folder}/sync.log"}),
      "timeout 100\nsend caf\xe9\n", Ending::Itself, 1, ""},
