@@ -5,12 +5,14 @@
 #include "panes/CZoomablePreviewView.h"
 #include "store/DocumentStore.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -369,6 +371,12 @@ TEST_F(ScannerDlgFixture, RightClickOnScanChoosesTheScanner)
 
     m_dlg->m_cbSupplier->setCurrentIndex(0);
     m_dlg->OnCbnSelchangeSupplier();
+    // Outside the button the window menu comes up instead; it is dismissed.
+    QTimer::singleShot(0, [] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        popup->close();
+    });
     m_dlg->OnContextMenu(onScan - QPoint(0, 200));
     EXPECT_EQ(Count(DAT_IDENTITY, MSG_USERSELECT), 0) << "outside the button";
     m_dlg->OnContextMenu(onScan);
