@@ -365,8 +365,9 @@ TEST_F(ScannerDlgFixture, RightClickOnScanChoosesTheScanner)
     AddSuppliers();
     ScriptSources({kCanon, kOffice}, 1);
     OpenDialog();
-    const QPoint onScan = m_dlg->m_btnScan->mapToGlobal(m_dlg->m_btnScan->rect().center());
-    m_dlg->OnContextMenu(onScan);
+    // Read afresh each time: the window may move while the menu below runs its loop.
+    const auto onScan = [this] { return m_dlg->m_btnScan->mapToGlobal(m_dlg->m_btnScan->rect().center()); };
+    m_dlg->OnContextMenu(onScan());
     EXPECT_EQ(Count(DAT_IDENTITY, MSG_USERSELECT), 0) << "Scan is disabled";
 
     m_dlg->m_cbSupplier->setCurrentIndex(0);
@@ -377,9 +378,9 @@ TEST_F(ScannerDlgFixture, RightClickOnScanChoosesTheScanner)
         ASSERT_NE(popup, nullptr);
         popup->close();
     });
-    m_dlg->OnContextMenu(onScan - QPoint(0, 200));
+    m_dlg->OnContextMenu(onScan() - QPoint(0, 200));
     EXPECT_EQ(Count(DAT_IDENTITY, MSG_USERSELECT), 0) << "outside the button";
-    m_dlg->OnContextMenu(onScan);
+    m_dlg->OnContextMenu(onScan());
     EXPECT_EQ(Count(DAT_IDENTITY, MSG_USERSELECT), 1);
     EXPECT_EQ(m_app->GetManufacturer(), "FUJITSU");
     EXPECT_EQ(m_dlg->m_stCurrentScanner->text(), "PaperStream IP fi-6110dj #2");
