@@ -189,6 +189,7 @@ void CScannerDlg::OnCbnSelchangeSupplier()
 {
     m_nSelectedNAID = m_cbSupplier->currentIndex() >= 0 ? m_cbSupplier->currentData().toInt() : 0;
     m_btnScan->setEnabled(m_nSelectedNAID != 0);
+    RestartTypeAhead();
 }
 
 void CScannerDlg::SupplierTypeAhead()
@@ -196,6 +197,13 @@ void CScannerDlg::SupplierTypeAhead()
     SupplierCombo combo(*m_cbSupplier);
     m_nSelectedNAID = m_typeAhead.Step(combo, GetScannerApp().m_suppliers);
     m_btnScan->setEnabled(m_nSelectedNAID != 0);
+}
+
+// The row text the list put into the field, or the field this dialog emptied, is where the
+// next search starts; a match from before would swallow the next key.
+void CScannerDlg::RestartTypeAhead()
+{
+    m_typeAhead.Restart(SupplierCombo(*m_cbSupplier));
 }
 
 void CScannerDlg::OnBnClickedScan()
@@ -207,9 +215,15 @@ void CScannerDlg::OnBnClickedScan()
 
 void CScannerDlg::OnContextMenu(QPoint globalPos)
 {
-    if (!m_btnScan->isEnabled() || !m_btnScan->rect().contains(m_btnScan->mapFromGlobal(globalPos)))
-        return;
-    if (!InitTwain(this))
+    if (m_btnScan->rect().contains(m_btnScan->mapFromGlobal(globalPos)))
+        ChooseScanner();
+    else
+        CRoleDialog::OnContextMenu(globalPos);
+}
+
+void CScannerDlg::ChooseScanner()
+{
+    if (!m_btnScan->isEnabled() || !InitTwain(this))
         return;
     TW_IDENTITY chosen {};
     if (!CallDSM(&chosen, MSG_USERSELECT, &m_AppId, nullptr, DG_CONTROL, DAT_IDENTITY))
@@ -345,6 +359,7 @@ void CScannerDlg::OnTimer(int id)
     m_nPageIndex = 0;
     ShowPages();
     m_cbSupplier->setEditText(QString());
+    RestartTypeAhead();
     m_nLastNAID = m_nSelectedNAID;
     m_strRescanDocs = m_batch.DocumentsPattern();
     m_strRescanBlanks = m_batch.BlanksPattern();

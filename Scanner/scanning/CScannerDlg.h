@@ -99,7 +99,7 @@ public:
     QLabel* m_stCurrentScanner = nullptr;
     WindowTimers m_timers;
 
-    // A right click on the enabled Scan button chooses the scanner for the next batches.
+    // A right click on Scan chooses the scanner; anywhere else the role dialog's own menu.
     void OnContextMenu(QPoint globalPos) override;
 
 protected:
@@ -115,6 +115,9 @@ private:
     void SetUpPageList();
     void ShowCurrentScanner();
     void ChooseAccountsSupplier();
+    void RestartTypeAhead();
+    // The manager's selection box, when Scan is enabled; the choice serves the next batches.
+    void ChooseScanner();
     int32_t PageCount() const { return static_cast<int32_t>(m_pageMap.size()); }
     CxImage* PageAt(int32_t key) const;
     void SelectCurrentPair();

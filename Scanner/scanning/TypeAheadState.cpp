@@ -78,6 +78,14 @@ int32_t TypeAheadState::Step(TypeAheadCombo& combo, const SupplierMap& suppliers
     return SelectHit(combo, query, hit);
 }
 
+void TypeAheadState::Restart(const TypeAheadCombo& combo)
+{
+    m_strTyped = combo.GetEditText();
+    m_strMatched.clear();
+    m_nSelStart = -1;
+    m_nSelEnd = -1;
+}
+
 // Something was deleted: one backspace over a highlighted completion also takes the last
 // search character away.
 int32_t TypeAheadState::ForgetLastSearchCharacter(TypeAheadCombo& combo, int32_t typedCount)

@@ -27,6 +27,9 @@ class TypeAheadState {
 public:
     // One step; the supplier id chosen, 0 for none.
     int32_t Step(TypeAheadCombo& combo, const SupplierMap& suppliers);
+    // The program itself put text into the field: what is there counts as typed, with no
+    // search behind it, so the next key neither extends nor shortens an old match.
+    void Restart(const TypeAheadCombo& combo);
 
     std::string m_strTyped;    // the edit text after the previous step; may lag behind it
     std::string m_strMatched;  // the upper-cased search text of the last match

@@ -1,16 +1,30 @@
+#include "SkipReport.h"
 #include "TempHome.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 int main(int argc, char** argv)
 {
-    // Before Qt reads the environment: settings and caches go into a home of this run only.
-    const TempHome home;
-    // Test discovery runs this program outside ctest's environment.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest& unitTest = *::testing::UnitTest::GetInstance();
+    // Owned by GoogleTest, which outlives main: a test that ends the process (a death test's
+    // child) must not leave it a listener that is already gone.
+    auto* skips = new SkipReport;
+    int result = 0;
+    {
+        // Before Qt reads the environment: settings and caches go into a home of this run only.
+        const TempHome home;
+        // Test discovery runs this program outside ctest's environment.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        unitTest.listeners().Append(skips);
+        result = RUN_ALL_TESTS();
+    }
+    // Last, once the application and the home are gone: a fault while they go is no skip.
+    skips->Print(result, unitTest, std::cout);
+    return result;
 }

@@ -5,12 +5,14 @@
 #include "panes/CZoomablePreviewView.h"
 #include "store/DocumentStore.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -363,15 +365,22 @@ TEST_F(ScannerDlgFixture, RightClickOnScanChoosesTheScanner)
     AddSuppliers();
     ScriptSources({kCanon, kOffice}, 1);
     OpenDialog();
-    const QPoint onScan = m_dlg->m_btnScan->mapToGlobal(m_dlg->m_btnScan->rect().center());
-    m_dlg->OnContextMenu(onScan);
+    // Read afresh each time: the window may move while the menu below runs its loop.
+    const auto onScan = [this] { return m_dlg->m_btnScan->mapToGlobal(m_dlg->m_btnScan->rect().center()); };
+    m_dlg->OnContextMenu(onScan());
     EXPECT_EQ(Count(DAT_IDENTITY, MSG_USERSELECT), 0) << "Scan is disabled";
 
     m_dlg->m_cbSupplier->setCurrentIndex(0);
     m_dlg->OnCbnSelchangeSupplier();
-    m_dlg->OnContextMenu(onScan - QPoint(0, 200));
+    // Outside the button the window menu comes up instead; it is dismissed.
+    QTimer::singleShot(0, [] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        popup->close();
+    });
+    m_dlg->OnContextMenu(onScan() - QPoint(0, 200));
     EXPECT_EQ(Count(DAT_IDENTITY, MSG_USERSELECT), 0) << "outside the button";
-    m_dlg->OnContextMenu(onScan);
+    m_dlg->OnContextMenu(onScan());
     EXPECT_EQ(Count(DAT_IDENTITY, MSG_USERSELECT), 1);
     EXPECT_EQ(m_app->GetManufacturer(), "FUJITSU");
     EXPECT_EQ(m_dlg->m_stCurrentScanner->text(), "PaperStream IP fi-6110dj #2");

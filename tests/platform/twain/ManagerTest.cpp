@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -348,7 +347,7 @@ TEST(SaneManager, UserSelectShowsAModalListOverTheParent)
             ASSERT_NE(dialog, nullptr);
             parent = dialog->parentWidget();
             if (accept)
-                dialog->grab().save(QDir::current().filePath("source-select.png"));
+                EXPECT_TRUE(dialog->grab().save(QStringLiteral(ARTIFACT_DIR "/source-select.png")));
             accept ? dialog->accept() : dialog->reject();
         });
         TW_IDENTITY identity {};
