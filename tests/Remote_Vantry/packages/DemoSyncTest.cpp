@@ -5,6 +5,8 @@
 
 #include "app/CMobile_VantryApp.h"
 
+#include "ProcessEnd.h"
+
 #include <QProcess>
 
 namespace {
@@ -20,7 +22,12 @@ void PrintTo(const FolderCase& c, std::ostream* out)
 
 class DemoSyncTest : public PackageSyncFixture, public ::testing::WithParamInterface<FolderCase> {
 protected:
-    DemoSyncTest() : PackageSyncFixture(QString::fromUtf8(GetParam().name)) {}
+    // A file next to the program that cannot be read ends the program; here that fails the test.
+    DemoSyncTest() : PackageSyncFixture(QString::fromUtf8(GetParam().name))
+    {
+        SetProcessEndHandler([] { ADD_FAILURE() << "the program ended"; });
+    }
+    ~DemoSyncTest() override { SetProcessEndHandler({}); }
 };
 }
 
