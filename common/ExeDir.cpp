@@ -34,23 +34,23 @@ std::string ExeDirOf(const std::string& exePath)
     return slash == std::string::npos ? exePath : exePath.substr(0, slash);
 }
 
-std::string GetExeDir()
+std::string GetExeDirFsName()
 {
     if (Override())
         return *Override();
+    return ExeDirOf(ReadSelfExe());
+}
+
+std::string GetExeDir()
+{
     // The file system names it in UTF-8; the program's own text is cp1252.
-    return ExeDirOf(FromFsName(ReadSelfExe()));
+    return FromFsName(GetExeDirFsName());
 }
 
-QString GetExeDirW()
+void SetExeDirOverride(const std::string& fsName)
 {
-    return Cp1252ToQString(GetExeDir());
-}
-
-void SetExeDirOverride(const std::string& dir)
-{
-    if (dir.empty())
+    if (fsName.empty())
         Override().reset();
     else
-        Override() = dir;
+        Override() = fsName;
 }

@@ -18,7 +18,7 @@ CMobile_VantryApp::CMobile_VantryApp() : m_hMutex(kInstanceLockName) {}
 bool CMobile_VantryApp::InitInstance(const std::string& commandLine)
 {
     if (commandLine == kPostUpdateOption)
-        PostUpdate(GetExeDirW());
+        PostUpdate(GetExeDirFsName());
     if (!TakeInstanceLock())
         return false;
     LoadLookupSettings();

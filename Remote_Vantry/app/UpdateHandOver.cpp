@@ -1,6 +1,5 @@
 #include "app/UpdateHandOver.h"
 
-#include "settings/SettingsText.h"
 #include "settings/VantryNames.h"
 
 #include "AtomicWrite.h"
@@ -11,34 +10,34 @@
 #include <QThread>
 
 namespace {
-QString ProgramIn(const QString& folder)
+std::string ProgramIn(const std::string& folder)
 {
-    return folder + QLatin1Char('/') + QString::fromLatin1(kExeName);
+    return folder + "/" + kExeName;
 }
 
 // The folder above the update folder.
-QString ParentFolder(const QString& folder)
+std::string ParentFolder(const std::string& folder)
 {
-    return folder.left(folder.lastIndexOf(QLatin1Char('/')));
+    return folder.substr(0, folder.rfind('/'));
 }
 }
 
-bool PreUpdate(const QString& ownFolder)
+bool PreUpdate(const std::string& ownFolder)
 {
-    const QString appFolder = ParentFolder(ownFolder);
+    const std::string appFolder = ParentFolder(ownFolder);
     // The program that started this one may still be ending; it holds the lock until it has.
     SingleInstanceLock(kInstanceLockName).WaitUntilFree(kPreUpdateWaitMs, kPreUpdateProbeMs);
     // Copied and renamed over the old program in one step: the folder always holds a whole
     // program, also when the copy fails. Results are ignored: the old or the new program starts.
-    CopyFileAtomically(ToStdString(ProgramIn(ownFolder)), ToStdString(ProgramIn(appFolder)), 0755);
+    CopyFileAtomically(ProgramIn(ownFolder), ProgramIn(appFolder), 0755);
     ChildProcess postUpdate;
-    return postUpdate.Start(ToStdString(ProgramIn(appFolder)), {kPostUpdateOption}, ToStdString(appFolder));
+    return postUpdate.Start(ProgramIn(appFolder), {kPostUpdateOption}, appFolder);
 }
 
-void PostUpdate(const QString& appFolder)
+void PostUpdate(const std::string& appFolder)
 {
     QThread::msleep(kPostUpdateDelayMs);
-    const QString updateFolder = appFolder + QLatin1Char('/') + QString::fromLatin1(kUpdateFolderName);
-    DeleteFile(ToStdString(ProgramIn(updateFolder)));
-    RemoveFolder(ToStdString(updateFolder));
+    const std::string updateFolder = appFolder + "/" + kUpdateFolderName;
+    DeleteFsFile(ProgramIn(updateFolder));
+    RemoveFsFolder(updateFolder);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 // The self-update hand-over between three instances of the program:
 //   the running program unpacks the new one into <app>/__update and starts it with -pre-update;
@@ -8,12 +8,12 @@
 //   old one and starts it with -post-update; the post-update instance removes the update copy
 //   and runs normally.
 
-// The pre-update role, run from the update folder ownFolder. Whether the post-update instance
-// was started.
-bool PreUpdate(const QString& ownFolder);
+// The pre-update role, run from the update folder ownFolder (a file-system name). Whether the
+// post-update instance was started.
+bool PreUpdate(const std::string& ownFolder);
 
-// The post-update clean-up in the application folder appFolder.
-void PostUpdate(const QString& appFolder);
+// The post-update clean-up in the application folder appFolder (a file-system name).
+void PostUpdate(const std::string& appFolder);
 
 // How long the pre-update instance waits for the running program to end, and how often it looks.
 inline constexpr int kPreUpdateWaitMs = 10000;

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     const std::string commandLine = CommandLineText(argc, argv);
     // The pre-update instance shows nothing and reads no settings: no Qt application for it.
     if (commandLine == kPreUpdateOption)
-        return PreUpdate(GetExeDirW()) ? 0 : 1;
+        return PreUpdate(GetExeDirFsName()) ? 0 : 1;
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     theApp.InitInstance(commandLine);

@@ -2,14 +2,12 @@
 #include "sync/CMobile_VantryDlg.h"
 
 #include "packages/ProgramFolder.h"
-#include "settings/SettingsText.h"
 #include "sync/SyncState.h"
 #include "settings/TimeoutsFile.h"
 
 #include "CProgressCtrl.h"
+#include "FileOps.h"
 #include "ProgramCommand.h"
-
-#include <QFileInfo>
 
 namespace {
 const char* const kBatchFile = "Batch File";
@@ -28,6 +26,13 @@ bool CMobile_VantryDlg::ProcessFiles()
     m_nExecuteTicks = 0;
     m_progress->SetRange32(0, GetConfigInt(QStringLiteral("ExecuteRetries")));
     m_progress->SetPos(0);
+    // A loader that an earlier sync left running may still be writing the herd database: this
+    // one waits for it as for its own loader, and starts once it has ended or been ended.
+    m_bEarlierLoaderRuns = !m_ProcessInfo.HasEnded();
+    if (m_bEarlierLoaderRuns) {
+        StartTimer(SyncState::WaitingForExecute);
+        return false;
+    }
     if (!RunProcess(m_itFile->second.name, {})) {
         EndSync(QStringLiteral("Failed to start the Loading process."));
         return false;
@@ -46,7 +51,15 @@ bool CMobile_VantryDlg::WaitingForExecute()
             return true;
         // The whole group: killing only the shell would leave the real loader writing.
         m_ProcessInfo.KillGroup();
-        EndSync(QStringLiteral("Timed out waiting for '%1'to complete.").arg(m_itFile->second.name));
+        if (!m_bEarlierLoaderRuns) {
+            EndSync(QStringLiteral("Timed out waiting for '%1'to complete.").arg(m_itFile->second.name));
+            return false;
+        }
+    }
+    if (m_bEarlierLoaderRuns) {
+        // The way is clear for this sync's own loader.
+        m_bEarlierLoaderRuns = false;
+        StartTimer(SyncState::ProcessFiles);
         return false;
     }
     ++m_itFile;
@@ -54,18 +67,22 @@ bool CMobile_VantryDlg::WaitingForExecute()
     return false;
 }
 
-// The program is the named file itself, whatever blanks its name holds: the arguments go over
-// as a list, never through a command line. A name that is no file (a folder entry, a missing
-// file) does not start, as the system would not start it; sh would start and fail instead.
+// The program is the named file itself, whatever blanks or letters its name holds: its path
+// stays the file system's name, and the arguments go over as a list, never through a command
+// line. A name that is no file (a folder entry, a missing file) does not start, as the system
+// would not start it; sh would start and fail instead. A started program is reaped as soon as it
+// ends, also when it outlives the sync that started it.
 bool CMobile_VantryDlg::RunProcess(const QString& program, const QStringList& arguments, ChildProcess::Grouping grouping)
 {
-    if (!QFileInfo(QString::fromStdString(FsPathInProgramFolder(program))).isFile())
+    const std::string path = FsPathInProgramFolder(program);
+    if (!IsRegularFsFile(path))
         return false;
     std::vector<std::string> args;
     for (const QString& argument : arguments)
-        args.push_back(ToStdString(argument));
-    const std::vector<std::string> command =
-        ProgramCommand(ToStdString(ProgramFolder() + QLatin1Char('/') + program), args);
-    return m_ProcessInfo.Start(command.front(), {command.begin() + 1, command.end()}, ToStdString(ProgramFolder()),
-                               grouping);
+        args.push_back(argument.toStdString());
+    const std::vector<std::string> command = ProgramCommand(path, args);
+    if (!m_ProcessInfo.Start(command.front(), {command.begin() + 1, command.end()}, ProgramFolderFsName(), grouping))
+        return false;
+    m_ProcessInfo.ReapWhenEnded();
+    return true;
 }

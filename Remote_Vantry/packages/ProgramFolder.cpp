@@ -1,18 +1,10 @@
 #include "packages/ProgramFolder.h"
 
-#include "settings/SettingsText.h"
-
-#include "Cp1252.h"
 #include "ExeDir.h"
-
-QString ProgramFolder()
-{
-    return FromStdString(GetExeDir());
-}
 
 std::string ProgramFolderFsName()
 {
-    return ToFsName(GetExeDir());
+    return GetExeDirFsName();
 }
 
 std::string FsPathInProgramFolder(const QString& relative)

@@ -4,9 +4,8 @@
 
 #include <string>
 
-// Places in the program folder as the layers want them: the zip layer takes UTF-8 file-system
-// names, the file and process layers cp1252 text.
-QString ProgramFolder();
+// The program folder as the file system names it (its bytes, UTF-8): every path of the program
+// is made from it and stays in that form down to the call that opens or starts it.
 std::string ProgramFolderFsName();
 // A name relative to the program folder, joined to it as a UTF-8 file-system name.
 std::string FsPathInProgramFolder(const QString& relative);

@@ -1,21 +1,20 @@
 #include "settings/LookupSettings.h"
 
-#include "settings/SettingsText.h"
 #include "settings/TimeoutsFile.h"
 #include "settings/VantryNames.h"
 
 #include "ExeDir.h"
 #include "FileOps.h"
 
-QString GetLookupFilePath()
+std::string GetLookupFilePath()
 {
-    return GetExeDirW() + QLatin1Char('/') + QString::fromLatin1(kLookupFileName);
+    return GetExeDirFsName() + "/" + kLookupFileName;
 }
 
 LookupSettings ReadLookupSettings()
 {
     std::string bytes;
-    if (!ReadWholeFile(ToStdString(GetLookupFilePath()), bytes))
+    if (!ReadWholeFsFile(GetLookupFilePath(), bytes))
         return {};
     const QString text = NormaliseConfigText(bytes);
     return {FindConfigValue(text, QStringLiteral("LookupBaseAddress")), FindConfigValue(text, QStringLiteral("LookupKey"))};

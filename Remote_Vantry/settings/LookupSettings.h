@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 // The listener lookup's base address and access key, from Vantry_Lookup.vkn next to the program
 // (the timeouts file's syntax):
 //   LookupBaseAddress=https://host[:port][/prefix]
@@ -12,7 +14,8 @@ struct LookupSettings {
     QString key;
 };
 
-QString GetLookupFilePath();
+// A file-system name, as every path of the program.
+std::string GetLookupFilePath();
 
 // Reads the file quietly: a missing file or key leaves that text empty.
 LookupSettings ReadLookupSettings();

@@ -26,9 +26,9 @@ QString TextWithoutCR(std::string bytes)
 }
 }
 
-QString GetSettingsFilePath()
+std::string GetSettingsFilePath()
 {
-    return GetExeDirW() + QLatin1Char('/') + QString::fromLatin1(kSettingsFileName);
+    return GetExeDirFsName() + "/" + kSettingsFileName;
 }
 
 void ParlourSettings::Set3G(bool on)
@@ -45,7 +45,7 @@ bool ParlourSettings::HasFixedAddress() const
 bool ParlourSettings::LoadSettings()
 {
     std::string bytes;
-    if (!ReadWholeFile(ToStdString(GetSettingsFilePath()), bytes))
+    if (!ReadWholeFsFile(GetSettingsFilePath(), bytes))
         return false;
     // The last 10 bytes are the checksum line itself.
     const int32_t checksum = bytes.size() > kChecksumLineSize
@@ -115,9 +115,9 @@ bool ParlourSettings::SaveSettings()
     const std::string file = lines + ChecksumLine(lines);
     // Written whole to a temporary file and renamed over the old one, so that a failure at any
     // point leaves the old file, never one that fails its checksum. One retry for a passing fault.
-    const std::string path = ToStdString(GetSettingsFilePath());
+    const std::string path = GetSettingsFilePath();
     const auto writer = [&](FILE* out) { return fwrite(file.data(), 1, file.size(), out) == file.size(); };
-    if (!WriteFileAtomically(path, writer) && !WriteFileAtomically(path, writer))
+    if (!WriteFsFileAtomically(path, writer) && !WriteFsFileAtomically(path, writer))
         return false;
     m_nUniqueId = uniqueId;
     return true;

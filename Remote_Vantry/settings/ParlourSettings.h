@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 // The parlour's settings, kept in Vantry.Vkn next to the program. The application object holds
 // them for the life of the process; the sync reads and writes the members directly.
@@ -44,5 +45,5 @@ private:
     std::string SettingsLines(int32_t uniqueId) const;
 };
 
-// The settings file's path: the program folder and "Vantry.Vkn".
-QString GetSettingsFilePath();
+// The settings file's path: the program folder and "Vantry.Vkn", as a file-system name.
+std::string GetSettingsFilePath();

@@ -49,9 +49,9 @@ QString UpperSameLength(const QString& text)
 }
 }
 
-QString GetTimeoutsFilePath()
+std::string GetTimeoutsFilePath()
 {
-    return GetExeDirW() + QLatin1Char('/') + QString::fromLatin1(kTimeoutsFileName);
+    return GetExeDirFsName() + "/" + kTimeoutsFileName;
 }
 
 QString NormaliseConfigText(std::string_view bytes)
@@ -72,7 +72,7 @@ QString NormaliseConfigText(std::string_view bytes)
 QString ReadTimeoutsFile()
 {
     std::string bytes;
-    if (!ReadWholeFile(ToStdString(GetTimeoutsFilePath()), bytes)) {
+    if (!ReadWholeFsFile(GetTimeoutsFilePath(), bytes)) {
         ShowBox("ERROR: 'Parlour_Timeouts.vkn' not found", BoxIcon::Plain, BoxButtons::Ok, "Error");
         EndProcessNow();
         return {};

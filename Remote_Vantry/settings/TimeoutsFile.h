@@ -2,12 +2,14 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 // Parlour_Timeouts.vkn next to the program: lines of key=value giving the sync states' intervals
 // and the retry counts. The program never writes it and has no defaults for it.
 
-QString GetTimeoutsFilePath();
+// A file-system name, as every path of the program.
+std::string GetTimeoutsFilePath();
 
 // The whole file, normalised (see NormaliseConfigText). A missing file ends the process after
 // its message; the text is then empty. Read afresh on every call.

@@ -101,6 +101,8 @@ public:
     int m_nExecuteTicks = 0;
     // The last loading process started (its process group is ended with it on a time-out).
     ChildProcess m_ProcessInfo;
+    // The loading step waits for a loader that an earlier sync left running, not for its own.
+    bool m_bEarlierLoaderRuns = false;
     bool m_bNewUser = false;
     bool m_bMilkWanted = false;
     bool m_bNoUpdateDelete = false;

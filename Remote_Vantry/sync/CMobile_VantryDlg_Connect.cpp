@@ -82,7 +82,7 @@ void CMobile_VantryDlg::SendHello()
 bool CMobile_VantryDlg::SendIdentify()
 {
     // The file next to us by its fixed name, not the running image: an update replaces that file.
-    const std::optional<std::string> version = ReadFileVersion(GetExeDir() + "/" + kExeName);
+    const std::optional<std::string> version = ReadFileVersion(GetExeDirFsName() + "/" + kExeName);
     if (!version || version->empty()) {
         EndSync(QStringLiteral("Failed to read File version information"));
         return false;

@@ -3,6 +3,7 @@
 #include "sync/CMobile_VantryDlg.h"
 
 #include "app/CMobile_VantryApp.h"
+#include "packages/MilkFile.h"
 #include "sync/ProgramFolderNames.h"
 #include "sync/SyncState.h"
 
@@ -98,10 +99,10 @@ void CMobile_VantryDlg::DeleteSyncFiles()
         if (const std::optional<std::string> path = ProgramFilePath(file.name))
             unlink(path->c_str());
     }
-    // The listener sets this name: it may only ever name a file inside the program folder. A
-    // setting of several names is taken as one name here, as the milk step's search is not.
-    if (const std::optional<std::string> milkFile = ProgramFilePath(theApp.GetMilkFiles()))
-        unlink(milkFile->c_str());
+    // The listener sets these names: they may only ever name a file inside the program folder.
+    // The file that goes is the one the milk step uploads, found by the same search.
+    if (const std::optional<MilkFile> milk = FindMilkFile(theApp.GetMilkFiles()))
+        unlink(milk->path.c_str());
 }
 
 void CMobile_VantryDlg::CloseSockets()

@@ -2,19 +2,13 @@
 
 #include "settings/OwnFiles.h"
 
-#include "Cp1252.h"
 #include "ExeDir.h"
+#include "FileOps.h"
 #include "SafeRelative.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
-bool IsFile(const std::string& path)
-{
-    return QFileInfo(QString::fromStdString(path)).isFile();
-}
-
 // The one file of the folder whose name equals 'leaf' but for letter case.
 std::optional<std::string> CaseInsensitiveMatch(const std::string& folder, const std::string& leaf)
 {
@@ -36,11 +30,11 @@ std::optional<std::string> ProgramFilePath(const QString& name)
     const std::optional<std::string> relative = safeRelative(name.toStdString());
     if (!relative)
         return std::nullopt;
-    const std::string folder = ToFsName(GetExeDir());
+    const std::string folder = GetExeDirFsName();
     const std::string exact = folder + "/" + *relative;
     const size_t slash = exact.rfind('/');
     const std::optional<std::string> found =
-        IsFile(exact) ? exact : CaseInsensitiveMatch(exact.substr(0, slash), exact.substr(slash + 1));
+        IsRegularFsFile(exact) ? exact : CaseInsensitiveMatch(exact.substr(0, slash), exact.substr(slash + 1));
     // Checked on the file found, so no letter case of the listener's reaches the program's own.
     if (found && IsOwnFile(std::string_view(*found).substr(folder.size() + 1)))
         return std::nullopt;

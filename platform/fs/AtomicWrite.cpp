@@ -54,7 +54,11 @@ bool FillTemporary(int fd, mode_t mode, const std::function<bool(FILE*)>& writer
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writer)
 {
-    const std::string fsPath = ToFsName(path);
+    return WriteFsFileAtomically(ToFsName(path), writer);
+}
+
+bool WriteFsFileAtomically(const std::string& fsPath, const std::function<bool(FILE*)>& writer)
+{
     // "page.tif.Xy12Ab": the temporary name does not end in the target's extension, so a
     // folder scan for pages never picks one up.
     const std::string fsTemplate = fsPath + ".XXXXXX";
@@ -71,12 +75,12 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*
     return true;
 }
 
-bool CopyFileAtomically(const std::string& from, const std::string& to, unsigned mode)
+bool CopyFileAtomically(const std::string& fromFsPath, const std::string& toFsPath, unsigned mode)
 {
-    const int source = open(ToFsName(from).c_str(), O_RDONLY | O_CLOEXEC);
+    const int source = open(fromFsPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
         return false;
-    const bool copied = WriteFileAtomically(to, [&](FILE* file) {
+    const bool copied = WriteFsFileAtomically(toFsPath, [&](FILE* file) {
         char buffer[65536];
         for (;;) {
             const ssize_t n = read(source, buffer, sizeof(buffer));

@@ -9,8 +9,10 @@
 // A writer that returns false, or any failure, leaves the target as it was and no temporary
 // file behind. The new file keeps the permissions of the one it replaces.
 bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writer);
+// The same for a file-system name, taken as it is.
+bool WriteFsFileAtomically(const std::string& fsPath, const std::function<bool(FILE*)>& writer);
 
 // Copies a file over the target the same way: the target is the old file or the whole new one at
 // every moment, also while a program runs from it. The copy gets mode (e.g. 0755) whatever the
-// old file had.
-bool CopyFileAtomically(const std::string& from, const std::string& to, unsigned mode);
+// old file had. Both paths are file-system names.
+bool CopyFileAtomically(const std::string& fromFsPath, const std::string& toFsPath, unsigned mode);

@@ -211,17 +211,38 @@ bool CopyNoReplace(const std::string& from, const std::string& to)
 
 bool DeleteFile(const std::string& path)
 {
-    return unlink(ToFsName(path).c_str()) == 0;
+    return DeleteFsFile(ToFsName(path));
 }
 
 bool RemoveFolder(const std::string& path)
 {
-    return rmdir(ToFsName(path).c_str()) == 0;
+    return RemoveFsFolder(ToFsName(path));
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content)
 {
-    Fd in(OpenRegularFile(ToFsName(path)));
+    return ReadWholeFsFile(ToFsName(path), content);
+}
+
+bool DeleteFsFile(const std::string& fsPath)
+{
+    return unlink(fsPath.c_str()) == 0;
+}
+
+bool RemoveFsFolder(const std::string& fsPath)
+{
+    return rmdir(fsPath.c_str()) == 0;
+}
+
+bool IsRegularFsFile(const std::string& fsPath)
+{
+    struct stat st {};
+    return stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ReadWholeFsFile(const std::string& fsPath, std::string& content)
+{
+    Fd in(OpenRegularFile(fsPath));
     if (in.get() < 0)
         return false;
     content.clear();

@@ -34,3 +34,11 @@ bool RemoveFolder(const std::string& path);
 
 // The whole content of a regular file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& content);
+
+// The same operations on file-system names, taken as they are (Remote_Vantry holds its paths in
+// that form, so a name the code page cannot write still reaches its file).
+bool DeleteFsFile(const std::string& fsPath);
+bool RemoveFsFolder(const std::string& fsPath);
+bool ReadWholeFsFile(const std::string& fsPath, std::string& content);
+// A regular file, or a symbolic link to one.
+bool IsRegularFsFile(const std::string& fsPath);

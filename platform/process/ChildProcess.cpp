@@ -1,11 +1,13 @@
 #include "ChildProcess.h"
 
-#include "Cp1252.h"
+#include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -56,20 +58,27 @@ private:
 };
 }
 
+ChildProcess::ChildProcess() = default;
+
+ChildProcess::~ChildProcess()
+{
+    Reaped();
+}
+
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder, Grouping grouping)
 {
+    Reaped();
     m_pid = 0;
-    std::vector<std::string> argv{ToFsName(program)};
-    for (const std::string& argument : arguments)
-        argv.push_back(Cp1252ToUtf8(argument));
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argvPointers;
     for (std::string& argument : argv)
         argvPointers.push_back(argument.data());
     argvPointers.push_back(nullptr);
 
     SpawnSetup setup;
-    if (!setup.Prepare(ToFsName(workingFolder), grouping))
+    if (!setup.Prepare(workingFolder, grouping))
         return false;
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0].c_str(), setup.Actions(), setup.Attributes(), argvPointers.data(), environ) != 0)
@@ -89,8 +98,21 @@ bool ChildProcess::HasEnded()
     } while (result < 0 && errno == EINTR);
     if (result == 0)
         return false;
-    m_pid = 0;
+    Reaped();
     return true;
+}
+
+void ChildProcess::ReapWhenEnded()
+{
+    if (m_pid <= 0 || m_endWatch)
+        return;
+    // Our own unreaped child: its pid cannot have been taken by another process meanwhile.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+    if (pidfd < 0)
+        return;
+    fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+    m_endWatch = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
+    QObject::connect(m_endWatch.get(), &QSocketNotifier::activated, m_endWatch.get(), [this] { HasEnded(); });
 }
 
 void ChildProcess::KillGroup()
@@ -101,5 +123,17 @@ void ChildProcess::KillGroup()
     int status = 0;
     while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
+    Reaped();
+}
+
+void ChildProcess::Reaped()
+{
     m_pid = 0;
+    if (!m_endWatch)
+        return;
+    const int pidfd = static_cast<int>(m_endWatch->socket());
+    m_endWatch->setEnabled(false);
+    // This may run inside the notifier's own signal: it goes once that has returned.
+    m_endWatch.release()->deleteLater();
+    close(pidfd);
 }

@@ -2,8 +2,11 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class QSocketNotifier;
 
 // A program started by this one. The arguments go over as they are (no command line to quote);
 // the child inherits the environment and only stdout and stderr: stdin is /dev/null and every
@@ -17,13 +20,23 @@ public:
         NewSession,  // detached: it outlives us and our terminal
     };
 
-    // Starts program (a cp1252 path) with argv[0] = program followed by arguments (cp1252), in
-    // workingFolder (cp1252). False when it could not be started.
+    ChildProcess();
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts program with argv[0] = program followed by arguments, in workingFolder. The program
+    // and the folder are file-system names and the arguments argv's bytes, all passed as they
+    // are. False when it could not be started.
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& workingFolder, Grouping grouping = Grouping::Inherit);
 
     // Reaps the child when it has ended. A child that cannot be asked about counts as ended.
     bool HasEnded();
+
+    // From now on the child is reaped by the event loop as soon as it ends, whether or not
+    // anyone polls it, so no ended child lingers as a zombie.
+    void ReapWhenEnded();
 
     // Kills the child's whole process group (a shell's own children too) and reaps the child.
     // Only for a child started with OwnGroup.
@@ -33,5 +46,9 @@ public:
     pid_t Pid() const { return m_pid; }
 
 private:
+    void Reaped();
+
     pid_t m_pid = 0;
+    // Readable once the child has ended (a pidfd), while the event loop watches for that.
+    std::unique_ptr<QSocketNotifier> m_endWatch;
 };

@@ -1,7 +1,5 @@
 #include "ProgramCommand.h"
 
-#include "Cp1252.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,9 +29,8 @@ void MakeExecutable(const std::string& program)
 std::vector<std::string> ProgramCommand(const std::string& program, const std::vector<std::string>& args)
 {
     std::vector<std::string> argv;
-    const std::string path = ToFsName(program);
-    if (RunsItself(path)) {
-        MakeExecutable(path);
+    if (RunsItself(program)) {
+        MakeExecutable(program);
     } else {
         argv.push_back("/bin/sh");
     }

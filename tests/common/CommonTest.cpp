@@ -46,6 +46,7 @@ TEST(ExeDir, IsTheRunningProgramsFolderUnlessOverridden)
     // The program's text is cp1252; the file system's names are UTF-8.
     const std::string exe = FromFsName(self);
     EXPECT_EQ(GetExeDir(), exe.substr(0, exe.rfind('/')));
+    EXPECT_EQ(GetExeDirFsName(), std::string(self).substr(0, std::string(self).rfind('/')));
 
     SetExeDirOverride("/tmp/elsewhere");
     EXPECT_EQ(GetExeDir(), "/tmp/elsewhere");
@@ -68,9 +69,21 @@ TEST(SplitAt, TheWideFormCutsTheSameWay)
     }
 }
 
-TEST(ExeDir, TheWideFormIsTheSameFolder)
+TEST(ExeDir, TheFileSystemNameKeepsWhatTheCodePageCannotWrite)
 {
-    SetExeDirOverride("/tmp/B\xFCro");
-    EXPECT_EQ(GetExeDirW(), QStringLiteral("/tmp/B\u00fcro"));
+    struct Case {
+        std::string fsName;
+        std::string cp1252;
+    };
+    const Case cases[] = {
+        {"/tmp/B\xC3\xBCro", "/tmp/B\xFCro"},                                       // Büro
+        {"/tmp/\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80", "/tmp/????"},                     // Загр
+        {"/tmp/Ferm\xC3\xA9 \xE2\x82\xAC", "/tmp/Ferm\xE9 \x80"},                    // Fermé €
+    };
+    for (const Case& c : cases) {
+        SetExeDirOverride(c.fsName);
+        EXPECT_EQ(GetExeDirFsName(), c.fsName);
+        EXPECT_EQ(GetExeDir(), c.cp1252) << c.fsName;
+    }
     SetExeDirOverride({});
 }

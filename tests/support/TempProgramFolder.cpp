@@ -1,6 +1,5 @@
 #include "TempProgramFolder.h"
 
-#include "Cp1252.h"
 #include "ExeDir.h"
 
 #include <QFileInfo>
@@ -13,11 +12,11 @@
 #include <stdexcept>
 
 // No '-' in the path: a -K or -N value on a command line ends at the first one.
-TempProgramFolder::TempProgramFolder() : m_dir(QDir::tempPath() + QStringLiteral("/farm_XXXXXX"))
+TempProgramFolder::TempProgramFolder(const QString& name) : m_dir(QDir::tempPath() + QLatin1Char('/') + name + QStringLiteral("_XXXXXX"))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
-    SetExeDirOverride(FromFsName(Path()));
+    SetExeDirOverride(Path());
 }
 
 TempProgramFolder::~TempProgramFolder()

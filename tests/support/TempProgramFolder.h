@@ -7,7 +7,8 @@
 // A throw-away program folder: GetExeDir() points at it while the object lives.
 class TempProgramFolder {
 public:
-    TempProgramFolder();
+    // The folder's name starts with name (UTF-8), followed by '_' and random letters.
+    explicit TempProgramFolder(const QString& name = QStringLiteral("farm"));
     ~TempProgramFolder();
 
     // UTF-8 path of the folder.

@@ -144,8 +144,7 @@ TEST_F(StartUpTest, PreUpdatePutsTheNewProgramInPlaceAndStartsItWithPostUpdate)
     m_folder.WriteFile("Remote_Vantry", "#!/bin/sh\necho old > started\n");
     // The new program records how it was started.
     m_folder.WriteFile("__update/Remote_Vantry", "#!/bin/sh\necho \"new $PWD $*\" > started\n");
-    const QString appFolder = QString::fromStdString(m_folder.Path());
-    EXPECT_TRUE(PreUpdate(appFolder + QStringLiteral("/__update")));
+    EXPECT_TRUE(PreUpdate(m_folder.PathOf("__update")));
     QElapsedTimer clock;
     clock.start();
     while (m_folder.ReadFile("started").empty() && clock.elapsed() < 5000)
@@ -158,13 +157,13 @@ TEST_F(StartUpTest, PostUpdateRemovesTheUpdateCopyAndAnEmptyUpdateFolder)
 {
     m_folder.MakeFolder("__update");
     m_folder.WriteFile("__update/Remote_Vantry", "new");
-    PostUpdate(QString::fromStdString(m_folder.Path()));
+    PostUpdate(m_folder.Path());
     EXPECT_FALSE(m_folder.Exists("__update"));
 
     m_folder.MakeFolder("__update");
     m_folder.WriteFile("__update/Remote_Vantry", "new");
     m_folder.WriteFile("__update/other.dat", "x");
-    PostUpdate(QString::fromStdString(m_folder.Path()));
+    PostUpdate(m_folder.Path());
     EXPECT_FALSE(m_folder.Exists("__update/Remote_Vantry"));
     EXPECT_TRUE(m_folder.Exists("__update/other.dat"));
 }

@@ -1,6 +1,9 @@
 #include "PackageSyncFixture.h"
 
 #include "sync/CMobile_VantryDlg.h"
+#include "sync/SyncState.h"
+
+#include "EventPump.h"
 
 #include <QThread>
 
@@ -16,6 +19,12 @@ bool IsGone(pid_t pid)
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string pidText, name, state;
     return !(stat >> pidText >> name >> state) || state == "Z";
+}
+
+// Ended and waited for: not even a zombie is left.
+bool IsReaped(pid_t pid)
+{
+    return !std::ifstream("/proc/" + std::to_string(pid) + "/stat");
 }
 }
 
@@ -90,4 +99,121 @@ TEST_F(LoaderSyncTest, BatchFileThatCannotStartEndsTheSync)
                                   "send KEEP_ALIVE_MILK\nexpect-close\n");
     EXPECT_EQ(text, "Failed to start the Loading process.");
     EXPECT_FALSE(m_folder.Exists("loader-ran.txt"));
+}
+
+namespace {
+struct LoaderNameCase {
+    const char* label;
+    std::string storedName;  // the entry's name as the archive holds it
+    bool utf8Flag;
+    std::string fsName;      // the unpacked file's name on this system
+};
+
+void PrintTo(const LoaderNameCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class LoaderNameTest : public PackageSyncFixture, public ::testing::WithParamInterface<LoaderNameCase> {};
+}
+
+TEST_P(LoaderNameTest, TheNamedFileIsTheProgramThatRuns)
+{
+    RequireIsolatedNetwork();
+    const LoaderNameCase& c = GetParam();
+    ZipEntryPlan loader{c.storedName, "echo ran > loader-ran.txt\n"};
+    loader.utf8Flag = c.utf8Flag;
+    Package("load.zip", {loader});
+    const std::string text = Sync(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+                                  "send KEEP_ALIVE_NO_MILK\nexpect PROCESSED_FILES|\n" + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(m_folder.ReadFile("loader-ran.txt"), "ran\n");
+    EXPECT_EQ(ReceivedNames(), "0:" + c.fsName + "/Batch File;");
+    EXPECT_FALSE(m_folder.Exists(c.fsName)) << "received entries go at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LoaderNameTest,
+    ::testing::Values(
+        LoaderNameCase{"BeyondTheCodePage", "\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB0.sh", true,
+                       "\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB0.sh"},
+        LoaderNameCase{"CodePage", "Ferm\xE9.sh", false, "Ferm\xC3\xA9.sh"},
+        LoaderNameCase{"Blanks", "Load me.bat", false, "Load me.bat"}),
+    [](const ::testing::TestParamInfo<LoaderNameCase>& info) { return std::string(info.param.label); });
+
+namespace {
+// A loader that notes its start and end and runs until the test lets it go.
+const char* const kHeldLoader = "echo \"start $$\" >> runs.txt\n"
+                                "while [ ! -e release ]; do sleep 0.01; done\n"
+                                "echo \"end $$\" >> runs.txt\n";
+
+class EarlierLoaderTest : public PackageSyncFixture {
+protected:
+    // A sync that the listener ends while its loader runs; the loader's process id.
+    pid_t SyncLeavingItsLoaderRunning()
+    {
+        Script("load.zip", "Load.bat", kHeldLoader);
+        const std::string text = Sync(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+                                      "send KEEP_ALIVE_NO_MILK\nsleep 1000\nclose\n");
+        EXPECT_EQ(text, "The connection was terminated.");
+        const std::string runs = m_folder.ReadFile("runs.txt");
+        EXPECT_EQ(runs.rfind("start ", 0), 0u) << runs;
+        const pid_t loader = runs.rfind("start ", 0) == 0 ? std::stoi(runs.substr(6)) : 0;
+        EXPECT_FALSE(loader == 0 || IsGone(loader)) << "the end of the sync leaves the loader to finish its work";
+        return loader;
+    }
+
+    // The next sync, with a loader that only notes its run.
+    void StartSyncWithAnotherLoader()
+    {
+        Script("load.zip", "Load.bat", "echo second >> runs.txt\n");
+        StartListener(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+                      "send KEEP_ALIVE_NO_MILK\nexpect PROCESSED_FILES|\n" + kNoMoreData);
+        ClickSync();
+    }
+};
+}
+
+TEST_F(EarlierLoaderTest, ALoaderThatOutlivesItsSyncIsReapedAsSoonAsItEnds)
+{
+    RequireIsolatedNetwork();
+    const pid_t loader = SyncLeavingItsLoaderRunning();
+    ASSERT_GT(loader, 0);
+    m_folder.WriteFile("release", "");
+    EXPECT_TRUE(PumpUntil([loader] { return IsReaped(loader); }, 10000)) << "no zombie stays behind";
+}
+
+TEST_F(EarlierLoaderTest, TheNextSyncsLoaderStartsOnlyOnceTheEarlierOneHasEnded)
+{
+    RequireIsolatedNetwork();
+    const pid_t first = SyncLeavingItsLoaderRunning();
+    ASSERT_GT(first, 0);
+    StartSyncWithAnotherLoader();
+    ASSERT_TRUE(PumpUntil([this] { return m_dialog->ArmedTimer() == SyncState::WaitingForExecute; }, 10000));
+    PumpFor(500);
+    const std::string start = "start " + std::to_string(first) + "\n";
+    EXPECT_EQ(m_folder.ReadFile("runs.txt"), start) << "two loaders must never run at once";
+
+    m_folder.WriteFile("release", "");
+    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_EQ(OperationText(), "Sync Complete.");
+    EXPECT_EQ(ListenerVerdict(), "PASS");
+    EXPECT_EQ(m_folder.ReadFile("runs.txt"), start + "end " + std::to_string(first) + "\nsecond\n");
+    EXPECT_TRUE(IsReaped(first));
+}
+
+TEST_F(EarlierLoaderTest, AnEarlierLoaderThatRunsOnIsEndedAfterTheLoaderTimeOutThenTheNextRuns)
+{
+    RequireIsolatedNetwork();
+    const pid_t first = SyncLeavingItsLoaderRunning();
+    ASSERT_GT(first, 0);
+    // Read afresh at each tick: this sync's loader time-out is short.
+    m_timeouts["ExecuteRetries"] = "5";
+    WriteTimeouts();
+    StartSyncWithAnotherLoader();
+    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_EQ(OperationText(), "Sync Complete.");
+    EXPECT_EQ(ListenerVerdict(), "PASS");
+    EXPECT_TRUE(IsReaped(first)) << "ended with its whole group, as a time-out ends a loader";
+    EXPECT_EQ(m_folder.ReadFile("runs.txt"), "start " + std::to_string(first) + "\nsecond\n");
 }

@@ -5,6 +5,9 @@
 
 #include "CUnzipper.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 class MilkSyncTest : public PackageSyncFixture {};
 
@@ -38,8 +41,46 @@ TEST_F(MilkSyncTest, SecondListedMilkFileIsZippedAndPulledInPiecesOf8000)
     EXPECT_EQ(first, "MILK2.DAT");
     ASSERT_TRUE(unzipper.UnzipTo(m_folder.PathOf("listener/unpacked")));
     EXPECT_EQ(m_folder.ReadFile("listener/unpacked/MILK2.DAT"), milk);
-    EXPECT_TRUE(m_folder.Exists("MILK2.DAT")) << "the setting of two names is deleted as one name";
+    EXPECT_FALSE(m_folder.Exists("MILK2.DAT")) << "the file uploaded is the file deleted";
 }
+
+namespace {
+struct MilkDeletionCase {
+    const char* label;
+    const char* setting;
+    std::vector<std::string> present;
+    std::vector<std::string> left;  // what the end of the sync leaves of them
+};
+
+void PrintTo(const MilkDeletionCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class MilkDeletionTest : public PackageSyncFixture, public ::testing::WithParamInterface<MilkDeletionCase> {};
+}
+
+TEST_P(MilkDeletionTest, TheEndOfASyncDeletesTheFileTheUploadTakes)
+{
+    const MilkDeletionCase& c = GetParam();
+    theApp.m_strMilkFiles = QString::fromLatin1(c.setting);
+    for (const std::string& name : c.present)
+        m_folder.WriteFile(name, "milk");
+    MakeDialog().EndSync(QStringLiteral("The sync was Cancelled by the user."));
+    for (const std::string& name : c.present) {
+        const bool stays = std::find(c.left.begin(), c.left.end(), name) != c.left.end();
+        EXPECT_EQ(m_folder.Exists(name), stays) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MilkDeletionTest,
+    ::testing::Values(MilkDeletionCase{"OneName", "Milk.dat", {"Milk.dat"}, {}},
+                      MilkDeletionCase{"SecondNameOnlyPresent", "MILK1.DAT,Milk2.dat", {"Milk2.dat"}, {}},
+                      MilkDeletionCase{"BothPresent", "MILK1.DAT,MILK2.DAT", {"MILK1.DAT", "MILK2.DAT"}, {"MILK2.DAT"}},
+                      MilkDeletionCase{"OtherLetterCase", "MILK1.DAT,MILK2.DAT", {"Milk2.dat"}, {}},
+                      MilkDeletionCase{"NoneListedPresent", "MILK1.DAT,MILK2.DAT", {"Milk.dat"}, {"Milk.dat"}}),
+    [](const ::testing::TestParamInfo<MilkDeletionCase>& info) { return std::string(info.param.label); });
 
 namespace {
 struct NoUploadCase {

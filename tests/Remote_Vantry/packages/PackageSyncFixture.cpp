@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 
-PackageSyncFixture::PackageSyncFixture()
+PackageSyncFixture::PackageSyncFixture(const QString& folderName) : SyncDialogFixture(folderName)
 {
     m_timeouts["WaitingForData"] = "10";
     m_timeouts["ProcessFiles"] = "20";

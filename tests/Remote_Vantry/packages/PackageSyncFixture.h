@@ -10,7 +10,8 @@
 // listener serves written into "listener/" of the program folder.
 class PackageSyncFixture : public SyncDialogFixture {
 protected:
-    PackageSyncFixture();
+    // The program folder's name begins with folderName.
+    explicit PackageSyncFixture(const QString& folderName = QStringLiteral("farm"));
     void SetUp() override;
 
     // The scenario's opening: the broadcast, the connection and the identification.

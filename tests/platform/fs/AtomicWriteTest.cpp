@@ -79,6 +79,17 @@ TEST_F(AtomicWriteTest, TakesACp1252Path)
     EXPECT_EQ(Entries(), QStringList{QString::fromUtf8("caf\xC3\xA9.tif")});
 }
 
+TEST_F(AtomicWriteTest, TakesFileSystemNamesAsTheyAre)
+{
+    // Загрузка: a name the code page cannot write.
+    const std::string name = "\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB0";
+    EXPECT_TRUE(WriteFsFileAtomically(P(name), [](FILE* f) { return Put(f, "settings"); }));
+    EXPECT_EQ(Read(P(name)), "settings");
+    EXPECT_TRUE(CopyFileAtomically(P(name), P(name + ".copy"), 0755));
+    EXPECT_EQ(Read(P(name + ".copy")), "settings");
+    EXPECT_EQ(Entries(), (QStringList{QString::fromStdString(name), QString::fromStdString(name + ".copy")}));
+}
+
 TEST_F(AtomicWriteTest, CopiesAProgramOverTheOldOneWithTheGivenMode)
 {
     Write(P("new"), "new program");

@@ -169,3 +169,22 @@ TEST_F(FileOpsTest, AFolderReachedThroughALinkIsAFolder)
     EXPECT_FALSE(IsSymbolicLink(P("disk")));
     EXPECT_FALSE(IsSymbolicLink(P("missing")));
 }
+
+TEST_F(FileOpsTest, FileSystemNamesGoThroughAsTheyAre)
+{
+    // Names the code page can write, and one it cannot (Загрузка); all as the file system holds them.
+    for (const std::string name : {"Vantry.Vkn", "Ferm\xC3\xA9.vkn", "\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB0"}) {
+        const std::string folder = P(name + ".d");
+        ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
+        Write(P(name), "bytes of " + name);
+        std::string content;
+        EXPECT_TRUE(ReadWholeFsFile(P(name), content)) << name;
+        EXPECT_EQ(content, "bytes of " + name);
+        EXPECT_TRUE(IsRegularFsFile(P(name))) << name;
+        EXPECT_FALSE(IsRegularFsFile(folder)) << name;
+        EXPECT_TRUE(DeleteFsFile(P(name))) << name;
+        EXPECT_FALSE(IsRegularFsFile(P(name))) << name;
+        EXPECT_TRUE(RemoveFsFolder(folder)) << name;
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}

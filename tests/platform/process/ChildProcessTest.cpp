@@ -2,6 +2,8 @@
 #include "ProgramCommand.h"
 #include "ProcessSignals.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,7 +43,6 @@ protected:
     std::string P(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
     void Script(const std::string& name, const std::string& text) const { std::ofstream(P(name)) << text; }
 
-    // The tests' folders are ASCII, so their UTF-8 paths are cp1252 as well.
     bool Start(ChildProcess& child, const std::string& script, const std::vector<std::string>& args,
                ChildProcess::Grouping grouping) const
     {
@@ -192,4 +193,53 @@ TEST_F(ChildProcessTest, CloseOnExecDescriptorsStayBehind)
     ASSERT_TRUE(child.Start("/bin/sh", {"-c", "test -e /proc/self/fd/" + std::to_string(fd)}, m_dir.path().toStdString()));
     EXPECT_EQ(Wait(child.Pid()), 1) << "the child sees the descriptor";
     close(fd);
+}
+
+namespace {
+struct NameCase {
+    const char* label;
+    std::string name;  // UTF-8, as the file system holds it
+};
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class ChildProcessNameTest : public ChildProcessTest, public ::testing::WithParamInterface<NameCase> {};
+}
+
+TEST_P(ChildProcessNameTest, TheNamedProgramRunsInTheNamedFolder)
+{
+    const std::string folder = P(GetParam().name);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string program = folder + "/" + GetParam().name + ".sh";
+    std::ofstream(program) << "pwd > ran.txt\n";
+
+    const std::vector<std::string> command = ProgramCommand(program, {});
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(command.front(), {command.begin() + 1, command.end()}, folder));
+    EXPECT_EQ(Wait(child.Pid()), 0);
+    EXPECT_EQ(Read(folder + "/ran.txt"), folder + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ChildProcessNameTest,
+                         ::testing::Values(NameCase{"Ascii", "Load"}, NameCase{"CodePage", "Ferm\xC3\xA9"},
+                                           NameCase{"BeyondTheCodePage", "\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB0"}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ChildProcessTest, AWatchedChildIsReapedAsSoonAsItEndsWithNobodyAsking)
+{
+    Script("wait.sh", "while [ ! -e go ]; do sleep 0.01; done\n");
+    ChildProcess child;
+    ASSERT_TRUE(Start(child, "wait.sh", {}, ChildProcess::Grouping::OwnGroup));
+    const pid_t pid = child.Pid();
+    child.ReapWhenEnded();
+    std::ofstream(P("go")) << "";
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until && std::ifstream("/proc/" + std::to_string(pid) + "/stat"))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat")) << "no zombie is left";
+    EXPECT_EQ(child.Pid(), 0);
+    EXPECT_TRUE(child.HasEnded());
 }

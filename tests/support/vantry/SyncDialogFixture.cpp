@@ -12,14 +12,17 @@
 
 #include <cstdlib>
 
-SyncDialogFixture::SyncDialogFixture()
+SyncDialogFixture::SyncDialogFixture() : SyncDialogFixture(QStringLiteral("farm")) {}
+
+SyncDialogFixture::SyncDialogFixture(const QString& folderName)
     : m_timeouts{
           {"FindListener", "20"}, {"ListenerDiscovery", "300"}, {"ConnectToListener", "20"},
           {"ConnectingToListener", "50"}, {"SendIdentify", "20"}, {"WaitingForData", "50"},
           {"ProcessFiles", "20"}, {"WaitingForExecute", "50"}, {"SendMilkData", "20"},
           {"ListenerRetries", "3"}, {"ConnectionRetries", "20"}, {"DataRetries", "100"},
           {"ExecuteRetries", "10"},
-      }
+      },
+      m_folder(folderName)
 {
     // The lookup must reach the local service, never a proxy of the machine.
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})

@@ -20,6 +20,8 @@ class CMobile_VantryDlg;
 class SyncDialogFixture : public ::testing::Test {
 protected:
     SyncDialogFixture();
+    // The program folder's name begins with folderName.
+    explicit SyncDialogFixture(const QString& folderName);
     ~SyncDialogFixture() override;
 
     // Skips the test, saying why, where no network namespace can be had.
