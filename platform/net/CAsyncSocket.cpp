@@ -29,6 +29,17 @@ int FailedCount(int error)
     return CAsyncSocket::SOCKET_ERROR;
 }
 
+void DropNotifier(QSocketNotifier*& notifier, QObject* receiver)
+{
+    if (!notifier)
+        return;
+    // The notifier may be the one whose notification is running now: it goes once that has returned.
+    notifier->setEnabled(false);
+    notifier->disconnect(receiver);
+    notifier->deleteLater();
+    notifier = nullptr;
+}
+
 bool IsResourceShortage(int error)
 {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
@@ -307,13 +318,7 @@ void CAsyncSocket::RearmAcceptsAfterPause()
 
 void CAsyncSocket::StopReads()
 {
-    if (!m_pReadNotifier)
-        return;
-    // The notifier may be the one whose notification is running now: it goes once that has returned.
-    m_pReadNotifier->setEnabled(false);
-    m_pReadNotifier->disconnect(this);
-    m_pReadNotifier->deleteLater();
-    m_pReadNotifier = nullptr;
+    DropNotifier(m_pReadNotifier, this);
 }
 
 void CAsyncSocket::OnReadable()
@@ -416,13 +421,7 @@ void CAsyncSocket::WatchSends()
 
 void CAsyncSocket::StopSendWatch()
 {
-    if (!m_pSendNotifier)
-        return;
-    // The notifier may be the one whose notification is running now: it goes once that has returned.
-    m_pSendNotifier->setEnabled(false);
-    m_pSendNotifier->disconnect(this);
-    m_pSendNotifier->deleteLater();
-    m_pSendNotifier = nullptr;
+    DropNotifier(m_pSendNotifier, this);
 }
 
 void CAsyncSocket::OnWritable()
