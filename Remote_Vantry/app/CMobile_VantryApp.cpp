@@ -1,7 +1,6 @@
 #include "app/CMobile_VantryApp.h"
 
 #include "app/UpdateHandOver.h"
-#include "packages/ProgramFolder.h"
 #include "settings/VantryNames.h"
 #include "setup/CSetupInfoDlg.h"
 #include "sync/CMobile_VantryDlg.h"
@@ -25,7 +24,7 @@ bool CMobile_VantryApp::InitInstance(const std::string& commandLine)
     if (!LoadSettings() && !RunSetup())
         return false;
     // Unpacks that a kill cut short left their temporary files; no other copy can be unpacking now.
-    StagedFile::RemoveLeftovers(ProgramFolderFsName());
+    StagedFile::RemoveLeftovers(GetExeDirFsName());
     CMobile_VantryDlg dlg;
     dlg.DoModal();
     return false;

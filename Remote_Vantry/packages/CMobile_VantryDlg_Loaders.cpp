@@ -6,6 +6,7 @@
 #include "settings/TimeoutsFile.h"
 
 #include "CProgressCtrl.h"
+#include "ExeDir.h"
 #include "FileOps.h"
 #include "ProgramCommand.h"
 
@@ -81,7 +82,7 @@ bool CMobile_VantryDlg::RunProcess(const QString& program, const QStringList& ar
     for (const QString& argument : arguments)
         args.push_back(argument.toStdString());
     const std::vector<std::string> command = ProgramCommand(path, args);
-    if (!m_ProcessInfo.Start(command.front(), {command.begin() + 1, command.end()}, ProgramFolderFsName(), grouping))
+    if (!m_ProcessInfo.Start(command.front(), {command.begin() + 1, command.end()}, GetExeDirFsName(), grouping))
         return false;
     m_ProcessInfo.ReapWhenEnded();
     return true;

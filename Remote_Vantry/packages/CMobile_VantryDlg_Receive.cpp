@@ -9,6 +9,7 @@
 #include "sync/SyncState.h"
 
 #include "CUnzipper.h"
+#include "ExeDir.h"
 #include "MessageBox.h"
 #include "ProcessEnd.h"
 #include "SafeRelative.h"
@@ -110,7 +111,7 @@ bool CMobile_VantryDlg::OnTransferComplete()
         const QString firstEntry = UnpackedName(storedName);
         if (m_strDataType == QLatin1String("Software Update"))
             return InstallUpdate(unzipper, archivePath, firstEntry);
-        if (unzipper.UnzipTo(ProgramFolderFsName(), IsGuardedFromPackages)) {
+        if (unzipper.UnzipTo(GetExeDirFsName(), IsGuardedFromPackages)) {
             const int arrival = static_cast<int>(ReceivedFileMap.size());
             ReceivedFileMap[arrival] = ReceivedFile{firstEntry, m_strDataType};
         }
@@ -131,14 +132,14 @@ bool CMobile_VantryDlg::StoreReceivedArchive(std::string& archivePath)
 {
     const std::optional<std::string> name = ArchiveFileName(m_strFileName);
     TargetFolder folder;
-    if (!name || !folder.Open(ProgramFolderFsName()))
+    if (!name || !folder.Open(GetExeDirFsName()))
         return false;
     StagedFile archive(folder.Fd(), *name);
     const size_t size = static_cast<size_t>(std::max(m_tcpSocket.m_nExpected, 0));
     if (!archive.IsOpen() || !archive.Write(m_tcpSocket.m_pData.data(), size) ||
         !archive.Commit(kArchiveMode, std::time(nullptr)))
         return false;
-    archivePath = ProgramFolderFsName() + "/" + *name;
+    archivePath = GetExeDirFsName() + "/" + *name;
     return true;
 }
 

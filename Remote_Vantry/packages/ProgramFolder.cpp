@@ -2,12 +2,7 @@
 
 #include "ExeDir.h"
 
-std::string ProgramFolderFsName()
-{
-    return GetExeDirFsName();
-}
-
 std::string FsPathInProgramFolder(const QString& relative)
 {
-    return ProgramFolderFsName() + "/" + relative.toStdString();
+    return GetExeDirFsName() + "/" + relative.toStdString();
 }

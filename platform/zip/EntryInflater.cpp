@@ -1,7 +1,5 @@
 #include "EntryInflater.h"
 
-#include <vector>
-
 namespace {
 constexpr int kStored = 0;
 constexpr int kDeflated = Z_DEFLATED;
@@ -11,8 +9,10 @@ constexpr size_t kOutputBuffer = 256 * 1024;
 EntryInflater::EntryInflater(int method, uint64_t declaredSize, uint32_t declaredCrc)
     : m_method(method), m_declaredSize(declaredSize), m_declaredCrc(declaredCrc), m_crc(crc32(0, nullptr, 0))
 {
-    if (m_method == kDeflated)
+    if (m_method == kDeflated) {
         m_streamOpen = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
+        m_output.resize(kOutputBuffer);
+    }
     m_bad = m_method != kStored && !m_streamOpen;
 }
 
@@ -42,17 +42,16 @@ bool EntryInflater::FeedStored(const char* data, size_t size, const Sink& sink)
 
 bool EntryInflater::FeedDeflated(const char* data, size_t size, const Sink& sink)
 {
-    std::vector<char> output(kOutputBuffer);
     m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     m_stream.avail_in = static_cast<uInt>(size);
     while (!m_ended && (m_stream.avail_in > 0 || m_stream.avail_out == 0)) {
-        m_stream.next_out = reinterpret_cast<Bytef*>(output.data());
-        m_stream.avail_out = static_cast<uInt>(output.size());
+        m_stream.next_out = reinterpret_cast<Bytef*>(m_output.data());
+        m_stream.avail_out = static_cast<uInt>(m_output.size());
         const int status = inflate(&m_stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
             return false;
         m_ended = status == Z_STREAM_END;
-        if (!Emit(output.data(), output.size() - m_stream.avail_out, sink))
+        if (!Emit(m_output.data(), m_output.size() - m_stream.avail_out, sink))
             return false;
         if (status == Z_BUF_ERROR)
             break;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Turns an entry's stored bytes (stored or deflated) back into its content, never past the size
 // the archive's directory declares for it: a stream that would give more stops there and the
@@ -33,6 +34,8 @@ private:
     uint64_t m_produced = 0;
     uLong m_crc;
     z_stream m_stream{};
+    // The inflated bytes of one step, reused for every block fed.
+    std::vector<char> m_output;
     bool m_streamOpen = false;
     bool m_ended = false;
     bool m_bad = false;
