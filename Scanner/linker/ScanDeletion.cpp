@@ -9,6 +9,12 @@ namespace {
 // A folder holding this many other files of a page's name is taken as a fault, not searched on.
 constexpr int kMaxCopyNumber = 9999;
 
+std::string NoBackupMessage(const std::string& fileName, const std::string& deletedFolder, const std::string& reason)
+{
+    return "The scan " + fileName + " was not deleted: no copy of it could be made in " + deletedFolder + " ("
+           + reason + ").";
+}
+
 struct Backup {
     int error = 0;      // 0: a copy of the page is in Deleted
     bool made = false;  // this call wrote it
@@ -28,7 +34,8 @@ Backup BackUp(const std::string& page)
         backup.made = backup.error == 0;
         if (backup.error != EEXIST)
             return backup;
-        if (SameFileContent(page, backup.path)) {
+        // A symbolic link there holds nothing once the page is gone, whatever it shows now.
+        if (!IsSymbolicLink(backup.path) && SameFileContent(page, backup.path)) {
             backup.error = 0;
             return backup;
         }
@@ -53,10 +60,4 @@ ScanDeletionOutcome DeleteScanWithBackup(const std::string& path)
         outcome.failure = kErrorDeletingScanMessage;
     }
     return outcome;
-}
-
-std::string NoBackupMessage(const std::string& fileName, const std::string& deletedFolder, const std::string& reason)
-{
-    return "The scan " + fileName + " was not deleted: no copy of it could be made in " + deletedFolder + " ("
-           + reason + ").";
 }

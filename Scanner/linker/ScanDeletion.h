@@ -20,6 +20,3 @@ struct ScanDeletionOutcome {
 // kept, and the copy takes the next free numbered name. Without a copy the file stays. When the
 // delete fails, a copy made by this call is removed again.
 ScanDeletionOutcome DeleteScanWithBackup(const std::string& path);
-
-// "The scan <name> was not deleted: no copy of it could be made in <folder> (<reason>)."
-std::string NoBackupMessage(const std::string& fileName, const std::string& deletedFolder, const std::string& reason);

@@ -251,6 +251,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"2024-05-03 10-00-00-001 (2).tif", kPageBytes}, {"2024-05-03 10-00-00-001.tif", "older copy"}}}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
+TEST_F(LinkCommitTest, ALinkToThePageInDeletedIsNoCopy)
+{
+    const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
+    m_folder.MakeFolder(kUnprocessed + "Deleted");
+    ASSERT_EQ(symlink("../2024-05-03 10-00-00-001.tif",
+                      m_folder.PathOf(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif").c_str()),
+              0);
+    EXPECT_TRUE(DeleteScanWithBackup(page).deleted);
+    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001 (2).tif"), kPageBytes);
+}
+
 TEST_F(LinkCommitTest, WithoutACopyThePageStaysAndTheReasonIsGiven)
 {
     const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
