@@ -60,8 +60,10 @@ void CLinkerDlg::OnBnClickedDelete()
     const std::string path = ScanPath(row);
     if (ShowBox(kConfirmDeleteMessage, BoxIcon::Question, BoxButtons::YesNo) != IDYES || !IsScanListed(path))
         return;
-    if (!DeleteScanWithBackup(path)) {
-        ShowBox(kErrorDeletingScanMessage, BoxIcon::Exclamation);
+    // A page that stays leaves the list, the range and the host's buttons as they were.
+    const ScanDeletionOutcome outcome = DeleteScanWithBackup(path);
+    if (!outcome.deleted) {
+        ShowBox(outcome.failure, BoxIcon::Exclamation);
         return;
     }
     const int32_t current = m_link.Current();

@@ -2,13 +2,21 @@
 
 #include <string>
 
-// DELETE in the linker: a scan file goes, with a copy kept in the Deleted folder beside it.
+// DELETE in the linker: a scan file goes once a copy of it is kept in the Deleted folder beside it.
 
 inline constexpr const char* kNoItemsSelectedMessage = "No items selected to delete";
 inline constexpr const char* kConfirmDeleteMessage = "Are you sure you want to delete the current scan?";
 inline constexpr const char* kErrorDeletingScanMessage = "Error deleting scan";
 
-// Copies the file into <its folder>/Deleted (made when missing; never over a file already there),
-// then deletes it. When the delete fails, a copy made by this call is removed again and false is
-// returned. A folder that cannot be made only means no copy.
-bool DeleteScanWithBackup(const std::string& path);
+// What became of a scan file asked to be deleted.
+struct ScanDeletionOutcome {
+    bool deleted = false;
+    // Why the file stays, for the user; empty when it went.
+    std::string failure;
+};
+
+// Copies the file into <its folder>/Deleted (made when missing), then deletes it. A file already
+// there under its name counts as the copy when it holds the same bytes; one with other bytes is
+// kept, and the copy takes the next free numbered name. Without a copy the file stays. When the
+// delete fails, a copy made by this call is removed again.
+ScanDeletionOutcome DeleteScanWithBackup(const std::string& path);

@@ -136,9 +136,14 @@ std::string DeletedFolderPath(const std::string& pageFolder)
     return pageFolder + "/Deleted";
 }
 
-std::string DeletedCopyPath(const std::string& pageFolder, const std::string& fileName)
+std::string DeletedCopyPath(const std::string& pageFolder, const std::string& fileName, int number)
 {
-    return DeletedFolderPath(pageFolder) + "/" + fileName;
+    std::string name = fileName;
+    if (number > 1) {
+        const size_t dot = name.rfind('.');
+        name.insert(dot == std::string::npos ? name.size() : dot, " (" + std::to_string(number) + ")");
+    }
+    return DeletedFolderPath(pageFolder) + "/" + name;
 }
 
 std::string FileNameOf(const std::string& path)

@@ -50,8 +50,9 @@ std::string EmailFolderPath(const std::string& invoiceFolder);
 std::string EmailCopyPath(const std::string& invoiceFolder, const std::string& fileName);
 // <page folder>/Deleted
 std::string DeletedFolderPath(const std::string& pageFolder);
-// <page folder>/Deleted/<file name>
-std::string DeletedCopyPath(const std::string& pageFolder, const std::string& fileName);
+// <page folder>/Deleted/<file name>; from number 2 on "<name> (<number>).tif", the names a copy
+// takes when other files already hold the ones before it.
+std::string DeletedCopyPath(const std::string& pageFolder, const std::string& fileName, int number = 1);
 
 // The file-name part of a path (after its last '/').
 std::string FileNameOf(const std::string& path);

@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,19 @@ bool CreateFolder(const std::string& path)
     return PathExists(path);
 }
 
+int MakeFolder(const std::string& path)
+{
+    const std::string fsPath = ToFsName(path);
+    if (mkdir(fsPath.c_str(), 0777) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    struct stat st {};
+    if (stat(fsPath.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 bool MoveNoReplace(const std::string& from, const std::string& to)
 {
     const std::string fsFrom = ToFsName(from), fsTo = ToFsName(to);
@@ -206,7 +220,23 @@ bool MoveNoReplace(const std::string& from, const std::string& to)
 
 bool CopyNoReplace(const std::string& from, const std::string& to)
 {
-    return CopyExclusive(ToFsName(from), ToFsName(to)) == 0;
+    return CopyNoReplaceError(from, to) == 0;
+}
+
+int CopyNoReplaceError(const std::string& from, const std::string& to)
+{
+    return CopyExclusive(ToFsName(from), ToFsName(to));
+}
+
+bool SameFileContent(const std::string& a, const std::string& b)
+{
+    return SameContent(ToFsName(a), ToFsName(b));
+}
+
+std::string SystemErrorText(int error)
+{
+    static const locale_t s_english = newlocale(LC_ALL_MASK, "C", nullptr);
+    return s_english ? strerror_l(error, s_english) : std::strerror(error);
 }
 
 bool DeleteFile(const std::string& path)

@@ -6,6 +6,9 @@
 
 // mkdir of one level (its result ignored), then whether the path exists.
 bool CreateFolder(const std::string& path);
+// mkdir of one level; 0 when the path is a folder now, else the system's error number (ENOTDIR
+// when something other than a folder has the name).
+int MakeFolder(const std::string& path);
 bool PathExists(const std::string& path);
 // A folder, or a symbolic link to one.
 bool IsDirectory(const std::string& path);
@@ -20,6 +23,12 @@ bool IsSymbolicLink(const std::string& path);
 bool MoveNoReplace(const std::string& from, const std::string& to);
 // Copies a file, as the move does; fails when the target exists.
 bool CopyNoReplace(const std::string& from, const std::string& to);
+// The same copy; 0 or the system's error number (EEXIST when the target exists).
+int CopyNoReplaceError(const std::string& from, const std::string& to);
+// Both names are regular files holding the same bytes.
+bool SameFileContent(const std::string& a, const std::string& b);
+// The system's text for an error number, in English whatever the locale ("No space left on device").
+std::string SystemErrorText(int error);
 
 // A copy under way is written to a name starting with this, in the target's folder; a copy that
 // was interrupted leaves such a file, which no page search ("*.tif") matches.

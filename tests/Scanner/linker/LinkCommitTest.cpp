@@ -5,7 +5,10 @@
 #include "LocalTime.h"
 #include "suppliers/Supplier.h"
 
+#include "FullDisk.h"
 #include "TempProgramFolder.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -188,23 +191,118 @@ TEST_F(LinkCommitTest, PathsWithoutAFileNameAreNotCounted)
     EXPECT_EQ(outcome.dueDate, "10062024");
 }
 
-TEST_F(LinkCommitTest, DeleteKeepsABackupBesideThePage)
+static const std::string kPageBytes = "page 2024-05-03 10-00-00-001.tif";
+
+// What DELETE finds in the supplier's Deleted folder, and what it leaves there.
+struct DeleteCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> before;  // file names and bytes in Deleted
+    std::vector<std::pair<std::string, std::string>> after;
+
+    friend void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DeleteBackupTest : public LinkCommitTest, public ::testing::WithParamInterface<DeleteCase> {
+protected:
+    static inline const std::string kPage = "2024-05-03 10-00-00-001.tif";
+
+    std::vector<std::pair<std::string, std::string>> DeletedFiles() const
+    {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const QString& name : QDir(QString::fromStdString(m_folder.PathOf(kUnprocessed + "Deleted")))
+                                       .entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            files.emplace_back(name.toStdString(), m_folder.ReadFile(kUnprocessed + "Deleted/" + name.toStdString()));
+        return files;
+    }
+};
+
+TEST_P(DeleteBackupTest, ThePageGoesOnlyWithItsBytesInDeleted)
 {
-    const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
-    EXPECT_TRUE(DeleteScanWithBackup(page));
-    EXPECT_FALSE(m_folder.Exists(kUnprocessed + "2024-05-03 10-00-00-001.tif"));
-    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif"),
-              "page 2024-05-03 10-00-00-001.tif");
+    const std::string page = AddPage(kPage);
+    if (!GetParam().before.empty())
+        m_folder.MakeFolder(kUnprocessed + "Deleted");
+    for (const auto& [name, bytes] : GetParam().before)
+        m_folder.WriteFile(kUnprocessed + "Deleted/" + name, bytes);
+
+    const ScanDeletionOutcome outcome = DeleteScanWithBackup(page);
+    EXPECT_TRUE(outcome.deleted);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_FALSE(m_folder.Exists(kUnprocessed + kPage));
+    EXPECT_EQ(DeletedFiles(), GetParam().after);
 }
 
-TEST_F(LinkCommitTest, DeleteNeverReplacesAnOlderBackup)
+INSTANTIATE_TEST_SUITE_P(
+    Linker, DeleteBackupTest,
+    ::testing::Values(
+        DeleteCase {"NoDeletedFolderYet", {}, {{"2024-05-03 10-00-00-001.tif", kPageBytes}}},
+        DeleteCase {"TheSameBytesUnderItsNameAreTheCopy",
+                    {{"2024-05-03 10-00-00-001.tif", kPageBytes}},
+                    {{"2024-05-03 10-00-00-001.tif", kPageBytes}}},
+        DeleteCase {"AnotherFileOfItsNameStays",
+                    {{"2024-05-03 10-00-00-001.tif", "older copy"}},
+                    {{"2024-05-03 10-00-00-001 (2).tif", kPageBytes}, {"2024-05-03 10-00-00-001.tif", "older copy"}}},
+        DeleteCase {"TheNextFreeNumberIsTaken",
+                    {{"2024-05-03 10-00-00-001.tif", "older copy"}, {"2024-05-03 10-00-00-001 (2).tif", "second"}},
+                    {{"2024-05-03 10-00-00-001 (2).tif", "second"},
+                     {"2024-05-03 10-00-00-001 (3).tif", kPageBytes},
+                     {"2024-05-03 10-00-00-001.tif", "older copy"}}},
+        DeleteCase {"AnEarlierCopyUnderANumberCounts",
+                    {{"2024-05-03 10-00-00-001.tif", "older copy"}, {"2024-05-03 10-00-00-001 (2).tif", kPageBytes}},
+                    {{"2024-05-03 10-00-00-001 (2).tif", kPageBytes}, {"2024-05-03 10-00-00-001.tif", "older copy"}}}),
+    [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LinkCommitTest, ALinkToThePageInDeletedIsNoCopy)
 {
     const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
     m_folder.MakeFolder(kUnprocessed + "Deleted");
-    m_folder.WriteFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif", "older copy");
-    EXPECT_TRUE(DeleteScanWithBackup(page));
-    EXPECT_FALSE(m_folder.Exists(kUnprocessed + "2024-05-03 10-00-00-001.tif"));
-    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif"), "older copy");
+    ASSERT_EQ(symlink("../2024-05-03 10-00-00-001.tif",
+                      m_folder.PathOf(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif").c_str()),
+              0);
+    EXPECT_TRUE(DeleteScanWithBackup(page).deleted);
+    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001 (2).tif"), kPageBytes);
+}
+
+TEST_F(LinkCommitTest, WithoutACopyThePageStaysAndTheReasonIsGiven)
+{
+    const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
+    m_folder.WriteFile(kUnprocessed + "Deleted", "a file where the folder belongs");
+    const ScanDeletionOutcome outcome = DeleteScanWithBackup(page);
+    EXPECT_FALSE(outcome.deleted);
+    EXPECT_EQ(outcome.failure, "The scan 2024-05-03 10-00-00-001.tif was not deleted: no copy of it could be made in "
+                                   + m_folder.PathOf(kUnprocessed + "Deleted") + " (Not a directory).");
+    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "2024-05-03 10-00-00-001.tif"), "page 2024-05-03 10-00-00-001.tif");
+    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "Deleted"), "a file where the folder belongs");
+}
+
+TEST_F(LinkCommitTest, ADeletedFolderThatTakesNoFileKeepsThePage)
+{
+    const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
+    m_folder.MakeFolder(kUnprocessed + "Deleted");
+    Immutable closed(m_folder.PathOf(kUnprocessed + "Deleted"));
+    if (!closed.IsSet())
+        GTEST_SKIP() << "this file system cannot close a folder to writing";
+    const ScanDeletionOutcome outcome = DeleteScanWithBackup(page);
+    EXPECT_FALSE(outcome.deleted);
+    EXPECT_NE(outcome.failure.find("(Operation not permitted)."), std::string::npos) << outcome.failure;
+    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "2024-05-03 10-00-00-001.tif"), "page 2024-05-03 10-00-00-001.tif");
+}
+
+TEST_F(LinkCommitTest, OnAFullDiskThePageStays)
+{
+    const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
+    m_folder.MakeFolder(kUnprocessed + "Deleted");
+    {
+        FullDisk disk(m_folder.PathOf(kUnprocessed + "Deleted"));
+        if (!disk.IsFull())
+            GTEST_SKIP() << "no full disk to try: " << disk.WhyNot();
+        const ScanDeletionOutcome outcome = DeleteScanWithBackup(page);
+        EXPECT_FALSE(outcome.deleted);
+        EXPECT_NE(outcome.failure.find("(No space left on device)."), std::string::npos) << outcome.failure;
+        EXPECT_EQ(QDir(QString::fromStdString(m_folder.PathOf(kUnprocessed + "Deleted")))
+                      .entryList(QDir::Files | QDir::Hidden),
+                  QStringList {"filler"});
+    }
+    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "2024-05-03 10-00-00-001.tif"), "page 2024-05-03 10-00-00-001.tif");
 }
 
 TEST_F(LinkCommitTest, FailedDeleteTakesBackOnlyItsOwnCopy)
@@ -214,20 +312,17 @@ TEST_F(LinkCommitTest, FailedDeleteTakesBackOnlyItsOwnCopy)
         Immutable pinned(page);
         if (!pinned.IsSet())
             GTEST_SKIP() << "this file system cannot pin a file";
-        EXPECT_FALSE(DeleteScanWithBackup(page));
+        EXPECT_EQ(DeleteScanWithBackup(page).failure, kErrorDeletingScanMessage);
         EXPECT_FALSE(m_folder.Exists(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif"));
 
         m_folder.WriteFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif", "older copy");
-        EXPECT_FALSE(DeleteScanWithBackup(page));
+        EXPECT_EQ(DeleteScanWithBackup(page).failure, kErrorDeletingScanMessage);
         EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif"), "older copy");
+        EXPECT_FALSE(m_folder.Exists(kUnprocessed + "Deleted/2024-05-03 10-00-00-001 (2).tif"));
+
+        m_folder.WriteFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif", "page 2024-05-03 10-00-00-001.tif");
+        EXPECT_EQ(DeleteScanWithBackup(page).failure, kErrorDeletingScanMessage);
+        EXPECT_TRUE(m_folder.Exists(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif"));
     }
     EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "2024-05-03 10-00-00-001.tif"), "page 2024-05-03 10-00-00-001.tif");
-}
-
-TEST_F(LinkCommitTest, DeleteWithoutAWayToBackUpStillDeletes)
-{
-    const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
-    m_folder.WriteFile(kUnprocessed + "Deleted", "a file where the folder belongs");
-    EXPECT_TRUE(DeleteScanWithBackup(page));
-    EXPECT_FALSE(m_folder.Exists(kUnprocessed + "2024-05-03 10-00-00-001.tif"));
 }

@@ -1,6 +1,8 @@
 #include "LinkerFixture.h"
 
 #include "EventPump.h"
+#include "FileOps.h"
+#include "FullDisk.h"
 #include "NamedPipePage.h"
 #include "linker/LinkState.h"
 #include "linker/ScanDeletion.h"
@@ -245,6 +247,107 @@ TEST_F(LinkerTest, DeleteKeepsABackupAndReplaysTheRange)
     EXPECT_EQ(m_dlg->m_lcScans->topLevelItemCount(), 4);
     EXPECT_EQ(CheckedRows(*m_dlg->m_lcScans), (std::vector<int> {2, 3}));
     EXPECT_EQ(m_dlg->m_link.Current(), 4);
+}
+
+// DELETE of the last page of range 2 .. 4 of five, the host connected.
+class LinkerDeleteTest : public LinkerTest {
+protected:
+    static inline const std::string kLastLinked = "2024-03-05 09-07-03-005.tif";
+
+    void LinkTwoToFour()
+    {
+        AddPages({"2024-03-05 09-07-03-001.tif", "2024-03-05 09-07-03-002.tif", "2024-03-05 09-07-03-003.tif",
+                  "2024-03-05 09-07-03-004.tif", kLastLinked});
+        QDir().mkpath(QString::fromStdString(DeletedFolder()));
+        OpenLinker();
+        ConnectHost();
+        Send("SET_SUPPLIER:42");
+        Until("CONTROL_STATE");
+        Drain();
+        for (const char* step : {"START_HERE", "START_HERE", "LINK_NEXT", "LINK_NEXT"})
+            Send(step);
+        for (int i = 0; i < 4; ++i)
+            Next();
+        ASSERT_EQ(CheckedRows(*m_dlg->m_lcScans), (std::vector<int> {2, 3, 4}));
+    }
+    std::string DeletedFolder() const { return UnprocessedFolder() + "/Deleted"; }
+    std::string ReadPage(const std::string& path) const
+    {
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+        return bytes;
+    }
+    // Answers Yes, then OK to whatever follows; what the host heard meanwhile.
+    std::vector<std::string> ClickDelete()
+    {
+        m_boxes.SetAnswer(IDYES);
+        m_dlg->m_btnDelete->click();
+        return Drain();
+    }
+    // A page that stays: one box after the question, saying why, and nothing else changed.
+    void ExpectKept(const std::vector<std::string>& heard, const std::string& reason)
+    {
+        EXPECT_TRUE(PathExists(UnprocessedFolder() + "/" + kLastLinked));
+        ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+        const BoxRecorder::Box& box = m_boxes.Boxes()[1];
+        EXPECT_EQ(box.text, "The scan " + kLastLinked + " was not deleted: no copy of it could be made in "
+                                + DeletedFolder() + " (" + reason + ").");
+        EXPECT_EQ(box.icon, BoxIcon::Exclamation);
+        EXPECT_EQ(box.buttons, BoxButtons::Ok);
+        EXPECT_EQ(heard, std::vector<std::string> {});
+        EXPECT_EQ(ScanNames(*m_dlg).size(), 5u);
+        EXPECT_EQ(CheckedRows(*m_dlg->m_lcScans), (std::vector<int> {2, 3, 4}));
+        EXPECT_EQ(m_dlg->m_link.Current(), 5);
+        EXPECT_EQ(m_dlg->PaneCaption(0).substr(m_dlg->PaneCaption(0).find_first_not_of(' ')),
+                  "2024-03-05 09-07-03-005");
+        EXPECT_TRUE(m_dlg->m_btnDelete->isEnabled());
+    }
+};
+
+TEST_F(LinkerDeleteTest, AnotherFileOfThePagesNameInDeletedStaysAndTheCopyTakesTheNextName)
+{
+    LinkTwoToFour();
+    WriteTestPage(DeletedFolder() + "/" + kLastLinked, 30, 30);
+    const std::string older = ReadPage(DeletedFolder() + "/" + kLastLinked);
+    const std::string page = ReadPage(UnprocessedFolder() + "/" + kLastLinked);
+    ClickDelete();
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {kConfirmDeleteMessage});
+    EXPECT_EQ(FilesIn(DeletedFolder()),
+              (std::vector<std::string> {"2024-03-05 09-07-03-005 (2).tif", "2024-03-05 09-07-03-005.tif"}));
+    EXPECT_EQ(ReadPage(DeletedFolder() + "/" + kLastLinked), older);
+    EXPECT_EQ(ReadPage(DeletedFolder() + "/2024-03-05 09-07-03-005 (2).tif"), page);
+    EXPECT_EQ(ScanNames(*m_dlg).size(), 4u);
+    EXPECT_EQ(CheckedRows(*m_dlg->m_lcScans), (std::vector<int> {2, 3}));
+}
+
+TEST_F(LinkerDeleteTest, ACopyWithTheSameBytesIsTheBackup)
+{
+    LinkTwoToFour();
+    const std::string page = ReadPage(UnprocessedFolder() + "/" + kLastLinked);
+    ASSERT_TRUE(CopyNoReplace(UnprocessedFolder() + "/" + kLastLinked, DeletedFolder() + "/" + kLastLinked));
+    ClickDelete();
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {kConfirmDeleteMessage});
+    EXPECT_EQ(FilesIn(DeletedFolder()), std::vector<std::string> {kLastLinked});
+    EXPECT_EQ(ReadPage(DeletedFolder() + "/" + kLastLinked), page);
+    EXPECT_EQ(ScanNames(*m_dlg).size(), 4u);
+}
+
+TEST_F(LinkerDeleteTest, DeletedAFileRatherThanAFolderKeepsThePage)
+{
+    LinkTwoToFour();
+    QDir().rmdir(QString::fromStdString(DeletedFolder()));
+    WriteTestPage(DeletedFolder(), 10, 10);
+    ExpectKept(ClickDelete(), "Not a directory");
+}
+
+TEST_F(LinkerDeleteTest, OnAFullDiskThePageStaysAndTheUserIsTold)
+{
+    LinkTwoToFour();
+    FullDisk disk(DeletedFolder());
+    if (!disk.IsFull())
+        GTEST_SKIP() << "no full disk to try: " << disk.WhyNot();
+    ExpectKept(ClickDelete(), "No space left on device");
+    EXPECT_EQ(FilesIn(DeletedFolder()), std::vector<std::string> {"filler"});
 }
 
 // The question names the page on screen; a commit from the host while it is open reloads the list.

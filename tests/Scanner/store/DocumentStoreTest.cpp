@@ -48,6 +48,9 @@ TEST(DocumentStore, PageAndBatchNames)
     EXPECT_EQ(PageFilePath("U", stamp, 1000), "U/2024-03-05 09-07-03-1000.tif");
     EXPECT_EQ(BatchFilePattern(stamp), "2024-03-05 09-07-03-*.tif");
     EXPECT_EQ(DeletedCopyPath("U/42-X", "2024-03-05 09-07-03-003.tif"), "U/42-X/Deleted/2024-03-05 09-07-03-003.tif");
+    EXPECT_EQ(DeletedCopyPath("U/42-X", "2024-03-05 09-07-03-003.tif", 2),
+              "U/42-X/Deleted/2024-03-05 09-07-03-003 (2).tif");
+    EXPECT_EQ(DeletedCopyPath("U/42-X", "page", 12), "U/42-X/Deleted/page (12)");
     EXPECT_EQ(EmailCopyPath("P/42-X/INV 1001", "a.tif"), "P/42-X/INV 1001/Email/a.tif");
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -134,6 +135,29 @@ TEST_F(FileOpsTest, CreatesOneLevelOnly)
     EXPECT_TRUE(CreateFolder(P("Scanned Documents")));  // already there counts
     EXPECT_FALSE(CreateFolder(P("missing/child")));
     EXPECT_TRUE(IsDirectory(P("Scanned Documents")));
+}
+
+TEST_F(FileOpsTest, MakingAFolderGivesTheSystemsReason)
+{
+    EXPECT_EQ(MakeFolder(P("Deleted")), 0);
+    EXPECT_EQ(MakeFolder(P("Deleted")), 0);  // already there counts
+    Write(P("file"), "not a folder");
+    EXPECT_EQ(MakeFolder(P("file")), ENOTDIR);
+    EXPECT_EQ(MakeFolder(P("missing/child")), ENOENT);
+    EXPECT_EQ(SystemErrorText(ENOTDIR), "Not a directory");
+}
+
+TEST_F(FileOpsTest, ACopyGivesTheSystemsReasonAndFilesCompareByTheirBytes)
+{
+    Write(P("page.tif"), "page");
+    Write(P("other.tif"), "other");
+    Write(P("folder"), "a file");
+    EXPECT_EQ(CopyNoReplaceError(P("page.tif"), P("other.tif")), EEXIST);
+    EXPECT_EQ(CopyNoReplaceError(P("page.tif"), P("folder/page.tif")), ENOTDIR);
+    EXPECT_EQ(CopyNoReplaceError(P("page.tif"), P("copy.tif")), 0);
+    EXPECT_TRUE(SameFileContent(P("page.tif"), P("copy.tif")));
+    EXPECT_FALSE(SameFileContent(P("page.tif"), P("other.tif")));
+    EXPECT_FALSE(SameFileContent(P("page.tif"), P("missing.tif")));
 }
 
 TEST_F(FileOpsTest, NamesAreCp1252OnTheWayInAndUtf8OnDisk)
