@@ -194,6 +194,7 @@ TEST_F(EarlierLoaderTest, TheNextSyncsLoaderStartsOnlyOnceTheEarlierOneHasEnded)
     const std::string start = "start " + std::to_string(first) + "\n";
     EXPECT_EQ(m_folder.ReadFile("runs.txt"), start) << "two loaders must never run at once";
     EXPECT_EQ(OperationText(), "Waiting for the earlier loading process to end...");
+    EXPECT_TRUE(m_dialog->grab().save(QStringLiteral(SHOTS_DIR "/sync-earlier-loader.png")));
 
     m_folder.WriteFile("release", "");
     EXPECT_TRUE(WaitUntilSyncEnds(15000));
