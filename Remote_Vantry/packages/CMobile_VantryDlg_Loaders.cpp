@@ -2,6 +2,7 @@
 #include "sync/CMobile_VantryDlg.h"
 
 #include "packages/ProgramFolder.h"
+#include "sync/SyncCompleteText.h"
 #include "sync/SyncState.h"
 #include "settings/TimeoutsFile.h"
 
@@ -17,7 +18,7 @@ const char* const kBatchFile = "Batch File";
 bool CMobile_VantryDlg::ProcessFiles()
 {
     if (m_itFile == ReceivedFileMap.cend()) {
-        EndSync(QStringLiteral("Sync Complete."));
+        EndSync(SyncCompleteText(m_refusedFiles));
         return false;
     }
     if (m_itFile->second.dataType != QLatin1String(kBatchFile)) {
@@ -31,6 +32,7 @@ bool CMobile_VantryDlg::ProcessFiles()
     // one waits for it as for its own loader, and starts once it has ended or been ended.
     m_bEarlierLoaderRuns = !m_ProcessInfo.HasEnded();
     if (m_bEarlierLoaderRuns) {
+        SetOperationText(QStringLiteral("Waiting for the earlier loading process to end..."));
         StartTimer(SyncState::WaitingForExecute);
         return false;
     }

@@ -70,6 +70,7 @@ bool CMobile_VantryDlg::AnnounceMilkUpload(const MilkFile& milk)
     m_tcpSocket.SendText(QStringLiteral("DATA_START|%1|%2|%3").arg(announcedName).arg(kUploadPieceSize).arg(m_nUploadSize), 0);
     m_progress->SetRange32(0, m_nUploadSize);
     m_nUploadSent = 0;
+    m_strMilkPath = milk.path;
     m_progress->SetPos(0);
     SetOperationText(QStringLiteral("Sending Milk Data back to Zelvo..."));
     StartTimer(SyncState::WaitingForData);

@@ -103,6 +103,7 @@ bool CMobile_VantryDlg::OnTransferComplete()
 {
     SetOperationText(QStringLiteral("Extracting data..."));
     std::string archivePath;
+    bool unpacked = false;
     if (StoreReceivedArchive(archivePath)) {
         CUnzipper unzipper;
         std::string storedName;
@@ -114,10 +115,13 @@ bool CMobile_VantryDlg::OnTransferComplete()
         if (unzipper.UnzipTo(GetExeDirFsName(), IsGuardedFromPackages)) {
             const int arrival = static_cast<int>(ReceivedFileMap.size());
             ReceivedFileMap[arrival] = ReceivedFile{firstEntry, m_strDataType};
+            unpacked = true;
         }
         unzipper.CloseZip();
         unlink(archivePath.c_str());
     }
+    if (!unpacked)
+        m_refusedFiles.append(m_strFileName);
     std::vector<char>().swap(m_tcpSocket.m_pData);
     SetOperationText(QStringLiteral("Requesting more data..."));
     m_tcpSocket.SendText(QStringLiteral("MORE_DATA|"), 0);

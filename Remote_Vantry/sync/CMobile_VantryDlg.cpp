@@ -127,4 +127,5 @@ void CMobile_VantryDlg::OnBnClickedSync()
     SetOperationText(QStringLiteral("Looking for Listener..."));
     StartTimer(SyncState::FindListener);
     ReceivedFileMap.clear();
+    m_refusedFiles.clear();
 }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <map>
@@ -111,11 +112,16 @@ public:
     int m_nUploadSize = 0;
     std::vector<char> m_pUpload;
     int m_nUploadSent = 0;
+    // The milk file whose archive this sync announced; empty when none. It is deleted at the end
+    // of the sync only when the listener has pulled every byte of the archive.
+    std::string m_strMilkPath;
     // An update is being handed over: the process ends with the notice's OK, and the listener's
     // close meanwhile must not end the sync and delete what it brought.
     bool m_bHandingOverUpdate = false;
     // Arrival number to the unpacked archive, in arrival order.
     std::map<int, ReceivedFile> ReceivedFileMap;
+    // The received files of this sync that could not be stored or unpacked, as announced.
+    QStringList m_refusedFiles;
     // The received file the loading step looks at next.
     std::map<int, ReceivedFile>::const_iterator m_itFile;
     QIcon m_hIcon;
@@ -157,6 +163,8 @@ private:
     // Forgets the upload of an earlier connection.
     void ForgetUpload();
     void DeleteSyncFiles();
+    // Every byte of this sync's milk archive has gone to the listener.
+    bool MilkDelivered() const;
 
     QTimer m_stateTimer;
     int m_nArmedTimer = 0;

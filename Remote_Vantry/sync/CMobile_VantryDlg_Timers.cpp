@@ -2,8 +2,6 @@
 // the end of a sync.
 #include "sync/CMobile_VantryDlg.h"
 
-#include "app/CMobile_VantryApp.h"
-#include "packages/MilkFile.h"
 #include "sync/ProgramFolderNames.h"
 #include "sync/SyncState.h"
 
@@ -99,10 +97,16 @@ void CMobile_VantryDlg::DeleteSyncFiles()
         if (const std::optional<std::string> path = ProgramFilePath(file.name))
             unlink(path->c_str());
     }
-    // The listener sets these names: they may only ever name a file inside the program folder.
-    // The file that goes is the one the milk step uploads, found by the same search.
-    if (const std::optional<MilkFile> milk = FindMilkFile(theApp.GetMilkFiles()))
-        unlink(milk->path.c_str());
+    // The parlour's milk records go only once the listener has them; any other end keeps them
+    // for the next sync. The file is the one the upload took.
+    if (MilkDelivered())
+        unlink(m_strMilkPath.c_str());
+    m_strMilkPath.clear();
+}
+
+bool CMobile_VantryDlg::MilkDelivered() const
+{
+    return !m_strMilkPath.empty() && m_nUploadSent == m_nUploadSize && m_tcpSocket.UnsentBytes() == 0;
 }
 
 void CMobile_VantryDlg::CloseSockets()

@@ -120,6 +120,6 @@ bool CMobile_VantryDlg::OnHelloMobile(const QString&)
 bool CMobile_VantryDlg::OnRequestDenied(const QString& reason)
 {
     CloseSockets();
-    EndSync(DenialText(reason, theApp.m_strDatasetName.isEmpty()));
+    EndSync(DenialText(reason, theApp.m_strDatasetName.isEmpty(), m_refusedFiles));
     return false;
 }

@@ -1,9 +1,11 @@
 #include "sync/ListenerDenial.h"
 
-QString DenialText(const QString& reason, bool newUser)
+#include "sync/SyncCompleteText.h"
+
+QString DenialText(const QString& reason, bool newUser, const QStringList& refusedFiles)
 {
     if (reason == QLatin1String("NO_MORE_DATA"))
-        return QStringLiteral("Sync Complete.");
+        return SyncCompleteText(refusedFiles);
     if (newUser && (reason == QLatin1String("INVALID_REQUEST") || reason == QLatin1String("DATASET_NOT_FOUND")))
         return QStringLiteral("Zelvo cannot process the sync silently. Please sync through the Mobile Zelvo sync screen.");
     if (reason == QLatin1String("DATASET_NOT_FOUND"))

@@ -55,7 +55,7 @@ TEST_F(LoaderSyncTest, BatchThenDataEndsWithoutTheMilkStep)
                                   "send KEEP_ALIVE_MILK\nexpect-close\n");
     EXPECT_EQ(text, "Sync Complete.");
     EXPECT_EQ(m_folder.ReadFile("loader-ran.txt"), "ran\n");
-    EXPECT_FALSE(m_folder.Exists("Milk.dat")) << "the milk file goes at every end";
+    EXPECT_EQ(m_folder.ReadFile("Milk.dat"), "milk") << "no upload: the milk file stays";
 }
 
 TEST_F(LoaderSyncTest, TwoBatchFilesRunOneAfterTheOther)
@@ -193,6 +193,8 @@ TEST_F(EarlierLoaderTest, TheNextSyncsLoaderStartsOnlyOnceTheEarlierOneHasEnded)
     PumpFor(500);
     const std::string start = "start " + std::to_string(first) + "\n";
     EXPECT_EQ(m_folder.ReadFile("runs.txt"), start) << "two loaders must never run at once";
+    EXPECT_EQ(OperationText(), "Waiting for the earlier loading process to end...");
+    EXPECT_TRUE(m_dialog->grab().save(QStringLiteral(SHOTS_DIR "/sync-earlier-loader.png")));
 
     m_folder.WriteFile("release", "");
     EXPECT_TRUE(WaitUntilSyncEnds(15000));

@@ -4,6 +4,7 @@
 #include "sync/CMobile_VantryDlg.h"
 
 #include "CUnzipper.h"
+#include "EventPump.h"
 
 #include <algorithm>
 #include <vector>
@@ -60,13 +61,20 @@ void PrintTo(const MilkDeletionCase& c, std::ostream* out)
 class MilkDeletionTest : public PackageSyncFixture, public ::testing::WithParamInterface<MilkDeletionCase> {};
 }
 
-TEST_P(MilkDeletionTest, TheEndOfASyncDeletesTheFileTheUploadTakes)
+TEST_P(MilkDeletionTest, TheEndOfASyncDeletesTheFileTheUploadTook)
 {
+    RequireIsolatedNetwork();
     const MilkDeletionCase& c = GetParam();
     theApp.m_strMilkFiles = QString::fromLatin1(c.setting);
     for (const std::string& name : c.present)
         m_folder.WriteFile(name, "milk");
-    MakeDialog().EndSync(QStringLiteral("The sync was Cancelled by the user."));
+    Script("load.zip", "Load.bat", "true\n");
+    // "milk" zips to far less than a piece: one request takes it all.
+    const bool uploads = c.left.size() < c.present.size();
+    const std::string text = Sync(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+                                  "send KEEP_ALIVE_MILK\n" +
+                                  (uploads ? "upload-expect\npull 1\n" : "expect PROCESSED_FILES|\n") + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
     for (const std::string& name : c.present) {
         const bool stays = std::find(c.left.begin(), c.left.end(), name) != c.left.end();
         EXPECT_EQ(m_folder.Exists(name), stays) << name;
@@ -106,7 +114,7 @@ TEST_P(NoUploadTest, ListenerHearsProcessedFiles)
     const std::string text = Sync(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") + "send " +
                                   GetParam().keepAlive + "\nexpect PROCESSED_FILES|\n" + kNoMoreData);
     EXPECT_EQ(text, "Sync Complete.");
-    EXPECT_FALSE(m_folder.Exists("Milk.dat"));
+    EXPECT_EQ(m_folder.Exists("Milk.dat"), GetParam().milkPresent) << "nothing was sent: the milk file stays";
     EXPECT_FALSE(m_folder.Exists("Milk.zip"));
 }
 
@@ -121,7 +129,7 @@ TEST_F(MilkSyncTest, KeepAliveWithNoFilesEndsAtOnce)
     RequireIsolatedNetwork();
     m_folder.WriteFile("Milk.dat", "milk");
     EXPECT_EQ(Sync(Opening() + "send KEEP_ALIVE_MILK\nexpect-close\n"), "Sync Complete.");
-    EXPECT_FALSE(m_folder.Exists("Milk.dat"));
+    EXPECT_EQ(m_folder.ReadFile("Milk.dat"), "milk") << "nothing was sent: the milk file stays";
 }
 
 TEST_F(MilkSyncTest, CowUpdateFilesStayAfterANoUpdateDeleteKeepAliveAlsoInTheNextSync)
@@ -154,7 +162,7 @@ TEST_F(MilkSyncTest, CowUpdateFilesGoWithoutIt)
     EXPECT_EQ(text, "Sync Complete.");
     EXPECT_FALSE(m_folder.Exists("Cow.dat"));
     EXPECT_FALSE(m_folder.Exists("Load.bat"));
-    EXPECT_FALSE(m_folder.Exists("Milk.dat"));
+    EXPECT_TRUE(m_folder.Exists("Milk.dat")) << "no milk wanted: it stays";
 }
 
 TEST_F(MilkSyncTest, WholeSyncFromParametersToTheMilkUpload)
@@ -179,4 +187,98 @@ TEST_F(MilkSyncTest, WholeSyncFromParametersToTheMilkUpload)
     EXPECT_EQ(m_folder.ReadFile("listener/unpacked/MILK.DAT"), "Cow,Litres\n101,12.5\n");
     for (const char* gone : {"Herd.dat", "Feed.dat", "Load.bat", "herd.zip", "feed.zip", "load.zip", "MILK.zip", "MILK.DAT"})
         EXPECT_FALSE(m_folder.Exists(gone)) << gone;
+}
+
+namespace {
+// How a sync ends, and whether the listener had the milk archive by then.
+struct MilkEndingCase {
+    const char* label;
+    std::string afterOpening;  // the listener's steps after the identification; none: no listener
+    bool cancelOncePulled;     // the user cancels once the first piece has gone
+    const char* text;
+    bool delivered;
+};
+
+void PrintTo(const MilkEndingCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+const std::string kLoad = "serve listener/load.zip load.zip Batch\\x20File 10000\nexpect MORE_DATA|\n";
+const std::string kUpload = kLoad + "send KEEP_ALIVE_MILK\nupload-expect\n";
+// One request for a piece, and the piece: the first 8000 bytes of the archive.
+const std::string kOnePiece = "send NEXT_CHUNK\nexpect-match .{8000}\n";
+
+class MilkEndingTest : public PackageSyncFixture, public ::testing::WithParamInterface<MilkEndingCase> {};
+}
+
+TEST_P(MilkEndingTest, TheMilkFileGoesOnlyOnceTheListenerHasPulledAllOfIt)
+{
+    RequireIsolatedNetwork();
+    const MilkEndingCase& c = GetParam();
+    // Random bytes do not shrink: the archive takes three pieces of 8000.
+    const std::string milk = RandomBytes(20000, 4);
+    m_folder.WriteFile("Milk.dat", milk);
+    // A loader that takes a moment, so a listener that leaves after the keep-alive is gone before
+    // the milk step.
+    Script("load.zip", "Load.bat", "sleep 0.5\n");
+    Package("data.zip", {{"Herd.dat", "herd"}});
+    if (c.afterOpening.empty())
+        theApp.m_strAddress = QStringLiteral("127.0.0.1");  // a fixed address that no one answers
+    else
+        StartListener(Opening() + c.afterOpening);
+    MakeDialog();
+    ClickSync();
+    if (c.cancelOncePulled) {
+        ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nUploadSent > 0; }, 15000));
+        ClickSync();
+    }
+    ASSERT_TRUE(WaitUntilSyncEnds(20000)) << OperationText();
+    EXPECT_EQ(OperationText(), c.text);
+    if (!c.afterOpening.empty()) {
+        EXPECT_EQ(ListenerVerdict(), "PASS");
+    }
+    if (c.delivered) {
+        EXPECT_FALSE(m_folder.Exists("Milk.dat"));
+        EXPECT_EQ(m_folder.ReadFile("listener/upload.zip").size(), static_cast<size_t>(m_dialog->m_nUploadSize));
+    } else {
+        EXPECT_EQ(m_folder.ReadFile("Milk.dat"), milk) << "kept byte for byte for the next sync";
+    }
+    EXPECT_FALSE(m_folder.Exists("Milk.zip"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, MilkEndingTest,
+    ::testing::Values(
+        MilkEndingCase{"NoListener", "", false, "Unable to connect.", false},
+        MilkEndingCase{"UserCancelsDuringTheUpload", kUpload + "send NEXT_CHUNK\ndrain-to-close\n", true,
+                       "The sync was Cancelled by the user.", false},
+        MilkEndingCase{"ListenerGoneBeforeTheUpload", kLoad + "send KEEP_ALIVE_MILK\nclose\n", false,
+                       "The connection was terminated.", false},
+        MilkEndingCase{"ListenerGoneDuringTheUpload", kUpload + kOnePiece + kOnePiece + "close\n", false,
+                       "The connection was terminated.", false},
+        MilkEndingCase{"LastPackageIsData",
+                       kLoad + "serve listener/data.zip data.zip Data 10000\nexpect MORE_DATA|\n"
+                               "send KEEP_ALIVE_MILK\nexpect-close\n",
+                       false, "Sync Complete.", false},
+        MilkEndingCase{"NoMilkWanted", kLoad + "send KEEP_ALIVE_NO_MILK\nexpect PROCESSED_FILES|\n" + kNoMoreData,
+                       false, "Sync Complete.", false},
+        MilkEndingCase{"WholeUpload", kUpload + "pull 3 listener/upload.zip\n" + kNoMoreData, false,
+                       "Sync Complete.", true},
+        MilkEndingCase{"WholeUploadThenListenerGone", kUpload + "pull 3 listener/upload.zip\nclose\n", false,
+                       "The connection was terminated.", true}),
+    [](const ::testing::TestParamInfo<MilkEndingCase>& info) { return std::string(info.param.label); });
+
+TEST_F(MilkSyncTest, AnyFileTheListenerNamesAsMilkFileStaysWhenNothingIsSent)
+{
+    RequireIsolatedNetwork();
+    const std::string herd = RandomBytes(5000, 6);
+    m_folder.WriteFile("Herd.mdb", herd);
+    Script("load.zip", "Load.bat", "true\n");
+    const std::string text = Sync(Opening() + "send PARLOUR_PARAMS|Farm1|ENT7|42|Herd.mdb|0\n" +
+                                  ServeAnswered("load.zip", "load.zip", "Batch File") +
+                                  "send KEEP_ALIVE_NO_MILK\nexpect PROCESSED_FILES|\n" + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(theApp.m_strMilkFiles.toStdString(), "Herd.mdb");
+    EXPECT_EQ(m_folder.ReadFile("Herd.mdb"), herd) << "the herd database was never sent";
 }

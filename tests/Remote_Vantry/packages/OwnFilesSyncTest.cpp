@@ -59,11 +59,15 @@ TEST_P(OwnFilesSyncTest, StaysAsItWas)
     const std::string guarded = m_folder.ReadFile(c.guarded);
     ASSERT_FALSE(guarded.empty());
 
-    EXPECT_EQ(Sync(Scenario(c)), "Sync Complete.");
+    const bool refused = *c.hostileEntry || (*c.archiveName && std::string(c.archiveName) != "p.zip");
+    const std::string complete =
+        refused ? "Sync Complete, but 1 received file could not be unpacked: " + std::string(c.archiveName) + "."
+                : "Sync Complete.";
+    EXPECT_EQ(Sync(Scenario(c)), complete);
     ASSERT_TRUE(m_folder.Exists(c.guarded));
     EXPECT_EQ(m_folder.ReadFile(c.guarded), guarded);
     EXPECT_EQ(m_folder.ReadFile("Remote_Vantry"), program);
-    if (*c.hostileEntry || (*c.archiveName && std::string(c.archiveName) != "p.zip")) {
+    if (refused) {
         EXPECT_EQ(ReceivedNames(), "") << "the package is answered as a failed one";
     }
 }

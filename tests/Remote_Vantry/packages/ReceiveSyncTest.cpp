@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 
 #include <fstream>
 
@@ -25,6 +26,33 @@ bool ExistsAt(const std::string& path)
 {
     return QFileInfo::exists(QString::fromStdString(path)) || QFileInfo(QString::fromStdString(path)).isSymLink();
 }
+
+// The end of a sync whose one package named (as a scenario writes it) was refused.
+std::string RefusedOne(const std::string& scenarioName)
+{
+    std::string name = scenarioName;
+    for (size_t at = name.find("\\\\"); at != std::string::npos; at = name.find("\\\\", at + 1))
+        name.erase(at, 1);
+    return "Sync Complete, but 1 received file could not be unpacked: " + name + ".";
+}
+}
+
+TEST_F(ReceiveSyncTest, ARefusedPackageIsNamedAtTheEndOfTheSync)
+{
+    RequireIsolatedNetwork();
+    Package("good.zip", {{"Good.dat", "good"}});
+    std::ofstream(m_folder.PathOf("listener/bad1.zip"), std::ios::binary) << RandomBytes(3000, 7);
+    const std::string text = Sync(Opening() + ServeAnswered("good.zip", "good.zip", "Data") +
+                                  ServeAnswered("bad1.zip", "bad1.zip", "Data") + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete, but 1 received file could not be unpacked: bad1.zip.");
+    EXPECT_EQ(ReceivedNames(), "0:Good.dat/Data;");
+    EXPECT_TRUE(m_dialog->grab().save(QStringLiteral(SHOTS_DIR "/sync-refused-package.png")));
+    QLabel* line = m_dialog->m_operationText;
+    EXPECT_LE(line->heightForWidth(line->width()), line->height()) << "the whole text shows";
+
+    // The next sync starts with no refusal of its own.
+    Package("good.zip", {{"Good.dat", "good"}});
+    EXPECT_EQ(Sync(Opening() + ServeAnswered("good.zip", "good.zip", "Data") + kNoMoreData), "Sync Complete.");
 }
 
 TEST_F(ReceiveSyncTest, PackageArrivesInChunksIsUnpackedAndItsArchiveDeleted)
@@ -122,7 +150,7 @@ TEST_P(HostilePackageTest, IsAnsweredWithMoreDataWritesNothingOutsideAndTheLoade
     const std::string text = Sync(Opening() + ServeAnswered("bad.zip", c.name, "Data") +
                                   ServeAnswered("load.zip", "load.zip", "Batch File") +
                                   "send KEEP_ALIVE_NO_MILK\nexpect PROCESSED_FILES|\n" + kNoMoreData);
-    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(text, RefusedOne(c.name));
     EXPECT_EQ(ReceivedNames(), "0:Load.bat/Batch File;") << "the hostile package is not recorded";
     EXPECT_EQ(m_folder.ReadFile("loader-ran.txt"), "ran\n");
     EXPECT_FALSE(ExistsAt(outside)) << outside;
@@ -148,7 +176,7 @@ TEST_F(ReceiveSyncTest, EmptyAnnouncementIsCompleteAtOnceAndFailsItsUnpack)
     RequireIsolatedNetwork();
     const std::string text = Sync(Opening() + "send DATA_START|empty.zip|Data|10000|0\nexpect NEXT_CHUNK|\n"
                                   "expect MORE_DATA|\n" + kNoMoreData);
-    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(text, RefusedOne("empty.zip"));
     EXPECT_EQ(ReceivedNames(), "");
     EXPECT_FALSE(m_folder.Exists("empty.zip"));
 }
@@ -229,7 +257,7 @@ TEST_P(RefusedPackageTest, IsAnsweredAsFailedAndLeavesNothing)
     StartListener(Opening() + ServeAnswered("p.zip", GetParam().name, "Data") + kNoMoreData);
     MakeDialog();
     const std::string before = FolderTree(m_folder.Path());
-    EXPECT_EQ(RunSync(), "Sync Complete.");
+    EXPECT_EQ(RunSync(), RefusedOne(GetParam().name));
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_EQ(ReceivedNames(), "");
     EXPECT_EQ(FolderTree(m_folder.Path()), before);

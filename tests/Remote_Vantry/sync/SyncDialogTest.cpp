@@ -3,6 +3,7 @@
 #include "app/CMobile_VantryApp.h"
 #include "sync/CMobile_VantryDlg.h"
 #include "sync/ListenerDenial.h"
+#include "sync/SyncCompleteText.h"
 
 #include "SyncDialogFixture.h"
 
@@ -96,7 +97,7 @@ TEST_F(SyncDialogTest, SyncShowsTheAnimationAndEndRestoresTheIdleDisplay)
     EXPECT_FALSE(m_dialog->m_progress->isVisible());
 }
 
-TEST_F(SyncDialogTest, EndDeletesTheReceivedFilesAndTheMilkFile)
+TEST_F(SyncDialogTest, EndDeletesTheReceivedFilesButNoMilkFileThatWasNotSent)
 {
     MakeDialog();
     for (const char* name : {"Load.bat", "Cows.dat", "Update.cow", "Milk.dat", "Keep.txt"})
@@ -108,7 +109,7 @@ TEST_F(SyncDialogTest, EndDeletesTheReceivedFilesAndTheMilkFile)
     EXPECT_FALSE(m_folder.Exists("Load.bat"));
     EXPECT_FALSE(m_folder.Exists("Cows.dat"));
     EXPECT_FALSE(m_folder.Exists("Update.cow")) << "kept only when asked to";
-    EXPECT_FALSE(m_folder.Exists("Milk.dat"));
+    EXPECT_TRUE(m_folder.Exists("Milk.dat")) << "this sync uploaded nothing";
     EXPECT_TRUE(m_folder.Exists("Keep.txt"));
     EXPECT_EQ(m_dialog->ReceivedFileMap.size(), 3u) << "the list stays until the next sync";
 
@@ -150,7 +151,24 @@ TEST(DenialText, EachReasonHasItsText)
         {"no_more_data", false, "The Sync operation has been cancelled - Response=no_more_data"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DenialText(QString::fromLatin1(c.reason), c.newUser).toStdString(), c.text) << c.reason;
+        EXPECT_EQ(DenialText(QString::fromLatin1(c.reason), c.newUser, {}).toStdString(), c.text) << c.reason;
+    EXPECT_EQ(DenialText(QStringLiteral("NO_MORE_DATA"), false, {QStringLiteral("bad.zip")}).toStdString(),
+              "Sync Complete, but 1 received file could not be unpacked: bad.zip.");
+}
+
+TEST(SyncCompleteText, NamesEveryReceivedFileThatWasNotUnpacked)
+{
+    const struct {
+        QStringList refused;
+        const char* text;
+    } cases[] = {
+        {{}, "Sync Complete."},
+        {{QStringLiteral("bad1.zip")}, "Sync Complete, but 1 received file could not be unpacked: bad1.zip."},
+        {{QStringLiteral("bad1.zip"), QStringLiteral("bad5.zip")},
+         "Sync Complete, but 2 received files could not be unpacked: bad1.zip, bad5.zip."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SyncCompleteText(c.refused).toStdString(), c.text);
 }
 
 TEST(CProgressCtrl, SixteenBitRangesAndEmptySpans)
