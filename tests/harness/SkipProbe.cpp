@@ -1,6 +1,15 @@
-// A test program for the harness's own tests, which choose its tests with a filter; ctest
-// never runs it.
+// A test program for the harness's own tests, which choose its tests with a filter; the suite's
+// ctest never runs it.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+// Fails the process after main has returned, as a faulty static's destructor would.
+struct AbortsWhenDestroyed {
+    ~AbortsWhenDestroyed() { std::abort(); }
+};
+}
 
 TEST(Probe, Skips)
 {
@@ -21,4 +30,16 @@ TEST(Probe, FailsThenSkips)
 {
     ADD_FAILURE() << "fails on purpose";
     GTEST_SKIP() << "skips too late";
+}
+
+TEST(Probe, SkipsThenAbortsAtExit)
+{
+    static AbortsWhenDestroyed abortsAtExit;
+    GTEST_SKIP() << "skips, then aborts at exit";
+}
+
+TEST(Probe, SkipsThenExitsWith3)
+{
+    std::atexit([] { std::_Exit(3); });
+    GTEST_SKIP() << "skips, then exits with 3";
 }

@@ -25,10 +25,13 @@ void SkipReport::OnTestEnd(const ::testing::TestInfo& info)
                           SkipReason(*info.result()));
 }
 
-void SkipReport::Print(int runResult, const ::testing::UnitTest& unitTest, std::ostream& out) const
+bool SkipReport::SkippedRun(int runResult, const ::testing::UnitTest& unitTest)
 {
-    if (runResult != 0 || unitTest.successful_test_count() > 0)
-        return;
+    return runResult == 0 && unitTest.successful_test_count() == 0 && unitTest.skipped_test_count() > 0;
+}
+
+void SkipReport::Print(std::ostream& out) const
+{
     for (const std::string& line : m_lines)
         out << line << '\n';
     out.flush();

@@ -24,7 +24,11 @@ int main(int argc, char** argv)
         unitTest.listeners().Append(skips);
         result = RUN_ALL_TESTS();
     }
-    // Last, once the application and the home are gone: a fault while they go is no skip.
-    skips->Print(result, unitTest, std::cout);
-    return result;
+    // Last, once the application and the home are gone: a fault while they go is no skip. A fault
+    // later still (a static's destructor, an atexit handler, a sanitizer's report at exit) ends
+    // the process with a status of its own, and ctest counts that as a failure.
+    if (!SkipReport::SkippedRun(result, unitTest))
+        return result;
+    skips->Print(std::cout);
+    return FARM_SKIP_EXIT_CODE;
 }
