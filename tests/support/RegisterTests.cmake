@@ -31,9 +31,11 @@ function(farm_write_gtests_file)
                   WORKING_DIRECTORY "${R_WORKING_DIRECTORY}"
                   TIMEOUT ${R_LIST_TIMEOUT}
                   OUTPUT_VARIABLE listing
+                  ERROR_VARIABLE errors
                   RESULT_VARIABLE result)
+  # What the program says on stderr while listing (Qt's start-up notes) matters only when it fails.
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${R_EXECUTABLE} --gtest_list_tests ended with ${result}:\n${listing}")
+    message(FATAL_ERROR "${R_EXECUTABLE} --gtest_list_tests ended with ${result}:\n${listing}${errors}")
   endif()
   set(properties "")
   foreach(value IN LISTS R_PROPERTIES)
