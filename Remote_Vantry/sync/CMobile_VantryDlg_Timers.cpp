@@ -4,11 +4,11 @@
 
 #include "app/CMobile_VantryApp.h"
 #include "packages/MilkFile.h"
-#include "sync/ProgramFolderNames.h"
 #include "sync/SyncState.h"
 
 #include "CAnimateCtrl.h"
 #include "CProgressCtrl.h"
+#include "ExeDir.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -93,11 +93,13 @@ void CMobile_VantryDlg::EndSync(const QString& message)
 
 void CMobile_VantryDlg::DeleteSyncFiles()
 {
+    // Exactly the file each unpack wrote, by the name it wrote it under: a folder entry deletes
+    // nothing, nor does a file a loader has moved away, and no other file answers for it.
     for (const auto& [arrival, file] : ReceivedFileMap) {
         if (file.dataType == QLatin1String("CowUpdate") && m_bNoUpdateDelete)
             continue;
-        if (const std::optional<std::string> path = ProgramFilePath(file.name))
-            unlink(path->c_str());
+        if (!file.writtenFile.empty())
+            unlink((GetExeDirFsName() + "/" + file.writtenFile).c_str());
     }
     // The listener sets these names: they may only ever name a file inside the program folder.
     // The file that goes is the one the milk step uploads, found by the same search.
