@@ -1,5 +1,6 @@
 // A received package unpacked and a milk file zipped: our zip layer against the unzip and zip
-// tools on the same input, in one run.
+// tools on the same input, in one run. The unpack goal: at most 0.8 of unzip's time on the
+// package of many files (the "ratio" counter).
 #include "CUnzipper.h"
 #include "CZipper.h"
 
@@ -8,8 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -43,18 +47,29 @@ struct Workspace {
     std::string Path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
 };
 
-// A 50 MB package of 500 files made by the zip tool, created once.
-const Workspace& Package()
+// A package made by the zip tool from files of the given sizes, created once per shape.
+std::unique_ptr<Workspace> MakePackage(int files, size_t fileSize)
 {
-    static std::unique_ptr<Workspace> workspace;
-    if (!workspace) {
-        workspace = std::make_unique<Workspace>();
-        QDir().mkpath(QString::fromStdString(workspace->Path("src/data")));
-        for (int i = 0; i < kPackageFiles; ++i)
-            std::ofstream(workspace->Path("src/data/file" + std::to_string(i) + ".dat"), std::ios::binary)
-                << RecordBytes(kPackageFileSize, static_cast<unsigned>(i));
-        Run("cd '" + workspace->Path("src") + "' && zip -q -r ../package.zip data");
-    }
+    auto workspace = std::make_unique<Workspace>();
+    QDir().mkpath(QString::fromStdString(workspace->Path("src/data")));
+    for (int i = 0; i < files; ++i)
+        std::ofstream(workspace->Path("src/data/file" + std::to_string(i) + ".dat"), std::ios::binary)
+            << RecordBytes(fileSize, static_cast<unsigned>(i));
+    Run("cd '" + workspace->Path("src") + "' && zip -q -r ../package.zip data");
+    return workspace;
+}
+
+// 500 files of 100 KiB: 50 MB.
+const Workspace& ManyFilesPackage()
+{
+    static const std::unique_ptr<Workspace> workspace = MakePackage(kPackageFiles, kPackageFileSize);
+    return *workspace;
+}
+
+// The same 50 MB in one file.
+const Workspace& OneLargeFilePackage()
+{
+    static const std::unique_ptr<Workspace> workspace = MakePackage(1, kPackageFiles * kPackageFileSize);
     return *workspace;
 }
 
@@ -73,31 +88,53 @@ void FreshFolder(const std::string& path)
     QDir(QString::fromStdString(path)).removeRecursively();
 }
 
-void BM_UnpackPackage_Ours(benchmark::State& state)
+double SecondsOf(const std::function<void()>& work)
 {
-    const Workspace& package = Package();
-    const std::string out = package.Path("ours");
-    for (auto _ : state) {
-        state.PauseTiming();
-        FreshFolder(out);
-        state.ResumeTiming();
-        CUnzipper unzipper;
-        if (!unzipper.OpenZip(package.Path("package.zip")) || !unzipper.UnzipTo(out))
-            state.SkipWithError("unpacking failed");
-    }
-    state.SetBytesProcessed(state.iterations() * kPackageFiles * static_cast<int64_t>(kPackageFileSize));
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_UnpackPackage_UnzipTool(benchmark::State& state)
+// Our unpack and `unzip -o` on the same package side by side: each iteration runs both, in turns
+// first, into fresh folders, so both see the same machine. The time reported is ours; the
+// counters hold the best of each and the ratio of the bests (ours / unzip).
+void BM_Unpack_VersusUnzip(benchmark::State& state, const Workspace& (*package)())
 {
-    const Workspace& package = Package();
-    const std::string out = package.Path("tool");
+    const Workspace& workspace = package();
+    const std::string archive = workspace.Path("package.zip");
+    const std::string ours = workspace.Path("ours");
+    const std::string tool = workspace.Path("tool");
+    double bestOurs = 1e9;
+    double bestTool = 1e9;
+    bool oursFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        FreshFolder(out);
-        state.ResumeTiming();
-        Run("unzip -q '" + package.Path("package.zip") + "' -d '" + out + "'");
+        FreshFolder(ours);
+        FreshFolder(tool);
+        double oursSeconds = 0;
+        const auto runOurs = [&] {
+            oursSeconds = SecondsOf([&] {
+                CUnzipper unzipper;
+                if (!unzipper.OpenZip(archive) || !unzipper.UnzipTo(ours))
+                    state.SkipWithError("unpacking failed");
+            });
+            bestOurs = std::min(bestOurs, oursSeconds);
+        };
+        const auto runTool = [&] {
+            bestTool = std::min(bestTool, SecondsOf([&] { Run("unzip -o -q '" + archive + "' -d '" + tool + "'"); }));
+        };
+        if (oursFirst) {
+            runOurs();
+            runTool();
+        } else {
+            runTool();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(oursSeconds);
     }
+    state.counters["ours_ms"] = bestOurs * 1000;
+    state.counters["unzip_ms"] = bestTool * 1000;
+    state.counters["ratio"] = bestOurs / bestTool;
     state.SetBytesProcessed(state.iterations() * kPackageFiles * static_cast<int64_t>(kPackageFileSize));
 }
 
@@ -126,8 +163,10 @@ void BM_ZipMilkFile_ZipTool(benchmark::State& state)
 }
 }
 
-BENCHMARK(BM_UnpackPackage_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_UnpackPackage_UnzipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_Unpack_VersusUnzip, ManyFiles, ManyFilesPackage)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK_CAPTURE(BM_Unpack_VersusUnzip, OneLargeFile, OneLargeFilePackage)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_ZipMilkFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_ZipMilkFile_ZipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_MAIN();

@@ -114,7 +114,7 @@ bool CMobile_VantryDlg::OnTransferComplete()
             return InstallUpdate(unzipper, archivePath, firstEntry);
         if (unzipper.UnzipTo(GetExeDirFsName(), IsGuardedFromPackages)) {
             const int arrival = static_cast<int>(ReceivedFileMap.size());
-            ReceivedFileMap[arrival] = ReceivedFile{firstEntry, m_strDataType};
+            ReceivedFileMap[arrival] = ReceivedFile{firstEntry, m_strDataType, unzipper.FirstFileWritten()};
             unpacked = true;
         }
         unzipper.CloseZip();

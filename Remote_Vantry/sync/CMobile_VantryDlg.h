@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <map>
+#include <string>
 #include <vector>
 
 class CAnimateCtrl;
@@ -22,11 +23,14 @@ struct MilkFile;
 class QLabel;
 class QPushButton;
 
-// One unpacked archive of a sync: its first entry's name (as unpacked into the program folder)
-// and the data type the listener announced for it.
+// One unpacked archive of a sync: its first entry's name (as unpacked into the program folder),
+// the data type the listener announced for it, and the file the unpack wrote for that entry
+// (relative to the program folder, a file-system name; empty when the entry is a folder), which
+// is what the end of the sync deletes.
 struct ReceivedFile {
     QString name;
     QString dataType;
+    std::string writtenFile;
 };
 
 // The main window, dialog 102: a status line, an operation line, an animation, a progress bar and

@@ -2,11 +2,11 @@
 // the end of a sync.
 #include "sync/CMobile_VantryDlg.h"
 
-#include "sync/ProgramFolderNames.h"
 #include "sync/SyncState.h"
 
 #include "CAnimateCtrl.h"
 #include "CProgressCtrl.h"
+#include "ExeDir.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -91,11 +91,13 @@ void CMobile_VantryDlg::EndSync(const QString& message)
 
 void CMobile_VantryDlg::DeleteSyncFiles()
 {
+    // Exactly the file each unpack wrote, by the name it wrote it under: a folder entry deletes
+    // nothing, nor does a file a loader has moved away, and no other file answers for it.
     for (const auto& [arrival, file] : ReceivedFileMap) {
         if (file.dataType == QLatin1String("CowUpdate") && m_bNoUpdateDelete)
             continue;
-        if (const std::optional<std::string> path = ProgramFilePath(file.name))
-            unlink(path->c_str());
+        if (!file.writtenFile.empty())
+            unlink((GetExeDirFsName() + "/" + file.writtenFile).c_str());
     }
     // The parlour's milk records go only once the listener has them; any other end keeps them
     // for the next sync. The file is the one the upload took.

@@ -72,13 +72,24 @@ bool StagedFile::Write(const char* data, size_t size)
 
 bool StagedFile::Commit(mode_t mode, std::time_t mtime)
 {
+    return Finish(mode, mtime) && PlaceAs(m_folderFd, m_name);
+}
+
+bool StagedFile::Finish(mode_t mode, std::time_t mtime)
+{
     if (!m_file.Valid())
         return false;
     const timespec times[2] = {{0, UTIME_NOW}, {mtime, 0}};
     if (fchmod(m_file.Get(), mode) != 0 || futimens(m_file.Get(), times) != 0)
         return false;
     m_file.Reset();
-    if (renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()) != 0)
+    m_finished = true;
+    return true;
+}
+
+bool StagedFile::PlaceAs(int folderFd, const std::string& name)
+{
+    if (!m_finished || renameat(m_folderFd, m_tempName.c_str(), folderFd, name.c_str()) != 0)
         return false;
     m_committed = true;
     return true;

@@ -8,12 +8,13 @@
 #include <system_error>
 
 namespace {
-UniqueFd OpenLevel(int parentFd, const std::string& name, mode_t mode)
+UniqueFd OpenLevel(int parentFd, const std::string& name, mode_t mode, bool& made)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = openat(parentFd, name.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
-        if (mkdirat(parentFd, name.c_str(), mode) != 0 && errno != EEXIST)
+        made = mkdirat(parentFd, name.c_str(), mode) == 0;
+        if (!made && errno != EEXIST)
             return UniqueFd();
         fd = openat(parentFd, name.c_str(), flags);
     }
@@ -29,7 +30,7 @@ bool TargetFolder::Open(const std::string& path)
     return m_fd.Valid();
 }
 
-UniqueFd TargetFolder::Folder(const std::string& relative, mode_t mode) const
+UniqueFd TargetFolder::Folder(const std::string& relative, mode_t mode, std::vector<std::string>* made) const
 {
     UniqueFd current(fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0));
     size_t start = 0;
@@ -37,7 +38,10 @@ UniqueFd TargetFolder::Folder(const std::string& relative, mode_t mode) const
         size_t end = relative.find('/', start);
         if (end == std::string::npos)
             end = relative.size();
-        current = OpenLevel(current.Get(), relative.substr(start, end - start), mode);
+        bool madeLevel = false;
+        current = OpenLevel(current.Get(), relative.substr(start, end - start), mode, madeLevel);
+        if (madeLevel && made)
+            made->push_back(relative.substr(0, end));
         start = end + 1;
     }
     return current;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // A folder that received files are written into. Every place beneath it is reached one level
 // at a time without following symlinks, so nothing written through it lands outside.
@@ -15,7 +16,8 @@ public:
     bool Open(const std::string& path);
 
     // The folder at 'relative' beneath, missing levels made with 'mode'; invalid on failure.
-    UniqueFd Folder(const std::string& relative, mode_t mode) const;
+    // The levels it made are added to 'made' (their relative names, outermost first).
+    UniqueFd Folder(const std::string& relative, mode_t mode, std::vector<std::string>* made = nullptr) const;
     // Splits 'relative' into its folder (opened, made when missing) and its last name.
     UniqueFd ParentOf(const std::string& relative, mode_t mode, std::string& leaf) const;
 

@@ -5,14 +5,17 @@
 #include "EntryInflater.h"
 #include "SafeRelative.h"
 #include "StagedFile.h"
+#include "StagedUnpack.h"
 #include "TargetFolder.h"
 
 #include <minizip/unzip.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
-#include <vector>
 
 namespace {
 constexpr unsigned long kUtf8NameFlag = 1u << 11;
@@ -36,21 +39,48 @@ std::time_t LocalTimeOf(const tm_unz& stored)
     local.tm_isdst = -1;
     return std::mktime(&local);
 }
+
+// Reads up to size bytes at offset; fewer only at the end of the file.
+ssize_t ReadAt(int fd, char* data, size_t size, uint64_t offset)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
 }
 
 struct CUnzipper::Entry {
     std::string name;
+    std::string relative;
     std::string centralExtra;
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
     uint32_t crc = 0;
+    int method = 0;
     size_t storedNameSize = 0;
+    uint64_t dataStart = 0;
+    ByteExtent extent;  // local header through data
     bool isFolder = false;
     bool isSpecial = false;  // symlink, device, fifo: never written
     bool encrypted = false;
     mode_t mode = kFileMode;
     std::time_t mtime = 0;
 };
+
+CUnzipper::CUnzipper()
+    : m_nameBuffer(kLargestField + 1), m_extraBuffer(kLargestField), m_readBuffer(kReadBuffer),
+      m_inflater(std::make_unique<EntryInflater>())
+{
+}
 
 CUnzipper::~CUnzipper()
 {
@@ -61,6 +91,9 @@ bool CUnzipper::OpenZip(const std::string& path)
 {
     CloseZip();
     m_zip = unzOpen64(path.c_str());
+    m_archiveFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!m_zip || m_archiveFd < 0)
+        CloseZip();
     return m_zip != nullptr;
 }
 
@@ -69,6 +102,9 @@ void CUnzipper::CloseZip()
     if (m_zip)
         unzClose(m_zip);
     m_zip = nullptr;
+    if (m_archiveFd >= 0)
+        close(m_archiveFd);
+    m_archiveFd = -1;
 }
 
 bool CUnzipper::FirstEntryName(std::string& name)
@@ -83,17 +119,16 @@ bool CUnzipper::FirstEntryName(std::string& name)
 bool CUnzipper::ReadEntry(Entry& entry)
 {
     unz_file_info64 info{};
-    std::vector<char> rawName(kLargestField + 1);
-    std::vector<char> extra(kLargestField);
-    if (unzGetCurrentFileInfo64(m_zip, &info, rawName.data(), rawName.size() - 1, extra.data(), extra.size(), nullptr,
-                                0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(m_zip, &info, m_nameBuffer.data(), m_nameBuffer.size() - 1, m_extraBuffer.data(),
+                                m_extraBuffer.size(), nullptr, 0) != UNZ_OK)
         return false;
-    const std::string_view stored(rawName.data(), std::min<size_t>(info.size_filename, rawName.size() - 1));
+    const std::string_view stored(m_nameBuffer.data(), std::min<size_t>(info.size_filename, m_nameBuffer.size() - 1));
     entry.storedNameSize = info.size_filename;
-    entry.centralExtra.assign(extra.data(), std::min<size_t>(info.size_file_extra, extra.size()));
+    entry.centralExtra.assign(m_extraBuffer.data(), std::min<size_t>(info.size_file_extra, m_extraBuffer.size()));
     entry.compressedSize = info.compressed_size;
     entry.uncompressedSize = info.uncompressed_size;
     entry.crc = static_cast<uint32_t>(info.crc);
+    entry.method = static_cast<int>(info.compression_method);
     entry.name = (info.flag & kUtf8NameFlag) ? std::string(stored) : Cp1252ToUtf8(stored);
     entry.isFolder = !entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\');
     entry.encrypted = info.flag & kEncryptedFlag;
@@ -115,40 +150,47 @@ bool CUnzipper::ReadEntry(Entry& entry)
 
 bool CUnzipper::UnzipTo(const std::string& folder, const RefusedName& refused)
 {
+    m_firstFileWritten.clear();
     TargetFolder target;
-    if (!m_zip || !target.Open(folder) || !IsSound(folder))
+    std::vector<Entry> entries;
+    if (!m_zip || m_archiveFd < 0 || !target.Open(folder) || !Survey(folder, refused, entries))
         return false;
-    bool allWritten = true;
-    for (int status = unzGoToFirstFile(m_zip); status == UNZ_OK; status = unzGoToNextFile(m_zip)) {
-        Entry entry;
-        if (!ReadEntry(entry) || !WriteEntry(entry, target, refused))
-            allWritten = false;
-    }
-    return allWritten;
+    StagedUnpack unpack(target);
+    if (!Stage(entries, unpack) || !unpack.Place())
+        return false;
+    if (!entries.empty() && !entries.front().isFolder)
+        m_firstFileWritten = entries.front().relative;
+    return true;
 }
 
-bool CUnzipper::IsSound(const std::string& folder)
+bool CUnzipper::Survey(const std::string& folder, const RefusedName& refused, std::vector<Entry>& entries)
 {
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK || HasTooManyEntries(global.number_entry))
         return false;
+    entries.reserve(global.number_entry);
     std::vector<ByteExtent> extents;
     uint64_t declaredTotal = 0;
-    for (int status = unzGoToFirstFile(m_zip); status == UNZ_OK; status = unzGoToNextFile(m_zip)) {
-        Entry entry;
-        ByteExtent extent;
-        if (!ReadEntry(entry) || CarriesZip64Sizes(entry.compressedSize, entry.uncompressedSize, entry.centralExtra) ||
-            !ReadExtent(entry, extent))
+    int status = unzGoToFirstFile(m_zip);
+    for (; status == UNZ_OK; status = unzGoToNextFile(m_zip)) {
+        Entry& entry = entries.emplace_back();
+        if (!ReadEntry(entry) || CarriesZip64Sizes(entry.compressedSize, entry.uncompressedSize, entry.centralExtra))
             return false;
-        extents.push_back(extent);
+        const std::optional<std::string> relative = safeRelative(entry.name);
+        if (!relative || (refused && refused(*relative)) || entry.isSpecial || entry.encrypted ||
+            !EntryInflater::Inflates(entry.method) || !ReadDataStart(entry))
+            return false;
+        entry.relative = *relative;
+        extents.push_back(entry.extent);
         declaredTotal += entry.uncompressedSize;
     }
-    return !ExtentsOverlap(std::move(extents)) && !LeavesTooLittleRoom(declaredTotal, folder);
+    return status == UNZ_END_OF_LIST_OF_FILE && !ExtentsOverlap(std::move(extents)) &&
+           !LeavesTooLittleRoom(declaredTotal, folder);
 }
 
 // The data's place comes from the entry's local header, which only opening the entry reads; the
 // header itself lies just before it.
-bool CUnzipper::ReadExtent(const Entry& entry, ByteExtent& extent)
+bool CUnzipper::ReadDataStart(Entry& entry)
 {
     int method = 0;
     int level = 0;
@@ -160,40 +202,37 @@ bool CUnzipper::ReadExtent(const Entry& entry, ByteExtent& extent)
     const uint64_t headerSize = kLocalHeaderSize + entry.storedNameSize + static_cast<uint64_t>(std::max(localExtra, 0));
     if (localExtra < 0 || dataStart < headerSize)
         return false;
-    extent = {dataStart - headerSize, dataStart + entry.compressedSize};
+    entry.dataStart = dataStart;
+    entry.extent = {dataStart - headerSize, dataStart + entry.compressedSize};
     return true;
 }
 
-bool CUnzipper::WriteEntry(const Entry& entry, const TargetFolder& target, const RefusedName& refused)
+bool CUnzipper::Stage(const std::vector<Entry>& entries, StagedUnpack& unpack)
 {
-    const std::optional<std::string> relative = safeRelative(entry.name);
-    if (!relative || (refused && refused(*relative)) || entry.isSpecial || entry.encrypted)
-        return false;
-    if (entry.isFolder)
-        return target.Folder(*relative, entry.mode).Valid();
-    return WriteFile(entry, *relative, target);
+    for (const Entry& entry : entries) {
+        if (entry.isFolder) {
+            unpack.AddFolder(entry.relative, entry.mode);
+            continue;
+        }
+        StagedFile* file = unpack.AddFile(entry.relative);
+        if (!file || !InflateTo(entry, *file) || !file->Finish(entry.mode, entry.mtime))
+            return false;
+    }
+    return true;
 }
 
-// The entry is read raw and inflated here, so that it can never give more than its declared size.
-bool CUnzipper::WriteFile(const Entry& entry, const std::string& relative, const TargetFolder& target)
+// The entry's stored bytes are read raw from where the survey found them and inflated here, so
+// that it can never give more than its declared size.
+bool CUnzipper::InflateTo(const Entry& entry, StagedFile& file)
 {
-    std::string leaf;
-    const UniqueFd parent = target.ParentOf(relative, kFolderMode, leaf);
-    if (!parent.Valid())
-        return false;
-    StagedFile file(parent.Get(), leaf);
-    int method = 0;
-    int level = 0;
-    if (!file.IsOpen() || unzOpenCurrentFile2(m_zip, &method, &level, 1) != UNZ_OK)
-        return false;
-
-    EntryInflater inflater(method, entry.uncompressedSize, entry.crc);
+    m_inflater->Start(entry.method, entry.uncompressedSize, entry.crc);
     const auto write = [&file](const char* data, size_t size) { return file.Write(data, size); };
-    std::vector<char> buffer(kReadBuffer);
-    int n = 0;
-    bool fed = true;
-    while (fed && (n = unzReadCurrentFile(m_zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-        fed = inflater.Feed(buffer.data(), static_cast<size_t>(n), write);
-    const bool closed = unzCloseCurrentFile(m_zip) == UNZ_OK;
-    return fed && n == 0 && closed && inflater.IsWhole() && file.Commit(entry.mode, entry.mtime);
+    for (uint64_t done = 0; done < entry.compressedSize;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(m_readBuffer.size(), entry.compressedSize - done));
+        const ssize_t n = ReadAt(m_archiveFd, m_readBuffer.data(), want, entry.dataStart + done);
+        if (n <= 0 || !m_inflater->Feed(m_readBuffer.data(), static_cast<size_t>(n), write))
+            return false;
+        done += static_cast<uint64_t>(n);
+    }
+    return m_inflater->IsWhole();
 }

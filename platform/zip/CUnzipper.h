@@ -1,15 +1,20 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+class EntryInflater;
+class StagedFile;
+class StagedUnpack;
 class TargetFolder;
 
 // Unpacks a zip archive into a folder. Paths and entry names are UTF-8; entry names stored
 // without the UTF-8 flag are read as Windows-1252, as Windows zip tools write them.
 class CUnzipper {
 public:
-    CUnzipper() = default;
+    CUnzipper();
     ~CUnzipper();
     CUnzipper(const CUnzipper&) = delete;
     CUnzipper& operator=(const CUnzipper&) = delete;
@@ -24,21 +29,35 @@ public:
     // A relative entry name ("a/b") that must not be written.
     using RefusedName = std::function<bool(const std::string& relative)>;
 
-    // Writes every entry beneath the folder (made when missing), keeping the entries' folders.
-    // Nothing is written from an archive that is not sound (see IsSound). An entry that would
-    // leave the folder, is refused by name, is a symlink or other special file, is encrypted,
-    // gives more than its declared size or fails its CRC is not written; the others are, and the
-    // result is then false.
+    // Writes every entry beneath the folder (made when missing), keeping the entries' folders,
+    // or nothing at all. The archive is refused before anything is written when it is not sound
+    // (see Survey): an entry that would leave the folder, is refused by name, is a symlink or
+    // other special file, is encrypted or uses a method other than stored or deflate. Every file
+    // is then inflated under a temporary name, and the entries are put in place only when each
+    // has given exactly its declared size and CRC; otherwise nothing stays.
     bool UnzipTo(const std::string& folder, const RefusedName& refused = {});
+
+    // After a successful UnzipTo: the file written for the archive's first entry, relative to
+    // the folder ("a/b"); empty when the first entry is a folder.
+    const std::string& FirstFileWritten() const { return m_firstFileWritten; }
 
 private:
     struct Entry;
-    // Before anything is written, the checks of ArchiveChecks.h on the whole directory.
-    bool IsSound(const std::string& folder);
-    bool ReadExtent(const Entry& entry, struct ByteExtent& extent);
+    // Before anything is written, every entry's directory record and local header are read
+    // once, and the archive passes the checks of ArchiveChecks.h and the per-entry ones above.
+    bool Survey(const std::string& folder, const RefusedName& refused, std::vector<Entry>& entries);
     bool ReadEntry(Entry& entry);
-    bool WriteEntry(const Entry& entry, const TargetFolder& target, const RefusedName& refused);
-    bool WriteFile(const Entry& entry, const std::string& relative, const TargetFolder& target);
+    bool ReadDataStart(Entry& entry);
+    bool Stage(const std::vector<Entry>& entries, StagedUnpack& unpack);
+    bool InflateTo(const Entry& entry, StagedFile& file);
 
     void* m_zip = nullptr;
+    int m_archiveFd = -1;
+    std::string m_firstFileWritten;
+    // Reused across entries and archives: the directory's name and extra fields, the stored bytes
+    // read, and the inflater.
+    std::vector<char> m_nameBuffer;
+    std::vector<char> m_extraBuffer;
+    std::vector<char> m_readBuffer;
+    std::unique_ptr<EntryInflater> m_inflater;
 };

@@ -6,20 +6,31 @@ constexpr int kDeflated = Z_DEFLATED;
 constexpr size_t kOutputBuffer = 256 * 1024;
 }
 
-EntryInflater::EntryInflater(int method, uint64_t declaredSize, uint32_t declaredCrc)
-    : m_method(method), m_declaredSize(declaredSize), m_declaredCrc(declaredCrc), m_crc(crc32(0, nullptr, 0))
+EntryInflater::EntryInflater() : m_output(kOutputBuffer)
 {
-    if (m_method == kDeflated) {
-        m_streamOpen = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
-        m_output.resize(kOutputBuffer);
-    }
-    m_bad = m_method != kStored && !m_streamOpen;
+    m_streamOpen = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
 }
 
 EntryInflater::~EntryInflater()
 {
     if (m_streamOpen)
         inflateEnd(&m_stream);
+}
+
+bool EntryInflater::Inflates(int method)
+{
+    return method == kStored || method == kDeflated;
+}
+
+void EntryInflater::Start(int method, uint64_t declaredSize, uint32_t declaredCrc)
+{
+    m_method = method;
+    m_declaredSize = declaredSize;
+    m_declaredCrc = declaredCrc;
+    m_produced = 0;
+    m_crc = crc32(0, nullptr, 0);
+    m_ended = false;
+    m_bad = !Inflates(method) || (method == kDeflated && (!m_streamOpen || inflateReset(&m_stream) != Z_OK));
 }
 
 bool EntryInflater::Feed(const char* data, size_t size, const Sink& sink)

@@ -231,6 +231,36 @@ std::vector<RawEntryPlan> Zip64Sizes()
     return {RawEntry("a.dat", "a", false), entry};
 }
 
+// Two sound entries, one in a folder, then the last one that fails.
+std::vector<RawEntryPlan> SoundPairThen(const RawEntryPlan& last)
+{
+    return {RawEntry("Load.bat", "echo loaded\n", true), RawEntry("data/Herd.dat", "herd", false), last};
+}
+
+std::vector<RawEntryPlan> LastEntryFailsItsCrc()
+{
+    RawEntryPlan last = RawEntry("Cows.dat", "cows", true);
+    last.crc ^= 1;
+    return SoundPairThen(last);
+}
+
+// Declares 1000 bytes with the CRC of its first 1000, but inflates to a mebibyte.
+std::vector<RawEntryPlan> LastEntryInflatesPastItsSize()
+{
+    const std::string content(1 << 20, 'c');
+    RawEntryPlan last = RawEntry("Cows.dat", content, true);
+    last.uncompressedSize = 1000;
+    last.crc = Crc32Of(content.substr(0, 1000));
+    return SoundPairThen(last);
+}
+
+std::vector<RawEntryPlan> LastEntryIsBzip2()
+{
+    RawEntryPlan last = RawEntry("Cows.dat", "BZh91AY&SY stands in for bzip2 data", false);
+    last.method = 12;
+    return SoundPairThen(last);
+}
+
 // What the program folder holds, the listener's own files aside.
 std::string FolderTree(const std::string& folder)
 {
@@ -267,6 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
     Packages, RefusedPackageTest,
     ::testing::Values(RefusedPackageCase{"SharedData", "p.zip", SharedData},
                       RefusedPackageCase{"Zip64Sizes", "p.zip", Zip64Sizes},
+                      RefusedPackageCase{"LastEntryFailsItsCrc", "p.zip", LastEntryFailsItsCrc},
+                      RefusedPackageCase{"LastEntryInflatesPastItsSize", "p.zip", LastEntryInflatesPastItsSize},
+                      RefusedPackageCase{"LastEntryIsBzip2", "p.zip", LastEntryIsBzip2},
                       RefusedPackageCase{"NameWithBackslashFolders", "new\\\\sub\\\\pkg.zip", PlainPackage},
                       RefusedPackageCase{"NameWithSlashFolders", "new/sub/pkg.zip", PlainPackage}),
     [](const ::testing::TestParamInfo<RefusedPackageCase>& info) { return std::string(info.param.label); });

@@ -102,9 +102,9 @@ TEST_F(SyncDialogTest, EndDeletesTheReceivedFilesButNoMilkFileThatWasNotSent)
     MakeDialog();
     for (const char* name : {"Load.bat", "Cows.dat", "Update.cow", "Milk.dat", "Keep.txt"})
         m_folder.WriteFile(name, "x");
-    m_dialog->ReceivedFileMap[0] = {QStringLiteral("Load.bat"), QStringLiteral("Batch File")};
-    m_dialog->ReceivedFileMap[1] = {QStringLiteral("Cows.dat"), QStringLiteral("Data")};
-    m_dialog->ReceivedFileMap[2] = {QStringLiteral("Update.cow"), QStringLiteral("CowUpdate")};
+    m_dialog->ReceivedFileMap[0] = {QStringLiteral("Load.bat"), QStringLiteral("Batch File"), "Load.bat"};
+    m_dialog->ReceivedFileMap[1] = {QStringLiteral("Cows.dat"), QStringLiteral("Data"), "Cows.dat"};
+    m_dialog->ReceivedFileMap[2] = {QStringLiteral("Update.cow"), QStringLiteral("CowUpdate"), "Update.cow"};
     m_dialog->EndSync(QStringLiteral("Sync Complete."));
     EXPECT_FALSE(m_folder.Exists("Load.bat"));
     EXPECT_FALSE(m_folder.Exists("Cows.dat"));

@@ -105,6 +105,40 @@ std::vector<RawEntryPlan> InflatesPastItsSize(const std::string&)
     return {entry};
 }
 
+// A sound deflated file and a sound stored one in a folder, then the entry that fails.
+std::vector<RawEntryPlan> SoundPairThen(const RawEntryPlan& last)
+{
+    RawEntryPlan folder;
+    folder.name = "data/";
+    return {RawEntry("a.dat", std::string(5000, 'a'), true), folder, RawEntry("data/b.dat", "b", false), last};
+}
+
+std::vector<RawEntryPlan> LastEntryFailsItsCrc(const std::string&)
+{
+    RawEntryPlan last = RawEntry("c.dat", "content of c", true);
+    last.crc ^= 1;
+    return SoundPairThen(last);
+}
+
+std::vector<RawEntryPlan> LastEntryInflatesPastItsSize(const std::string& folder)
+{
+    return SoundPairThen(InflatesPastItsSize(folder).front());
+}
+
+// bzip2 (method 12): a method the header check of the zip library lets through.
+std::vector<RawEntryPlan> LastEntryIsBzip2(const std::string&)
+{
+    RawEntryPlan last = RawEntry("c.dat", "BZh91AY&SY stands in for bzip2 data", false);
+    last.method = 12;
+    return SoundPairThen(last);
+}
+
+// Both sound on their own: only putting them in place finds that "c" cannot be a file and a folder.
+std::vector<RawEntryPlan> FileWhereAFolderMustGo(const std::string&)
+{
+    return {RawEntry("a.dat", "a", false), RawEntry("c", "c", false), RawEntry("c/d.dat", "d", false)};
+}
+
 class HostileArchiveTest : public ::testing::TestWithParam<RefusedCase> {
 protected:
     std::string Target() const { return m_root.path().toStdString() + "/program"; }
@@ -138,7 +172,11 @@ INSTANTIATE_TEST_SUITE_P(Archives, HostileArchiveTest,
                                            RefusedCase{"Zip64Sizes", Zip64Sizes},
                                            RefusedCase{"Zip64BlockAlways", Zip64BlockAlways},
                                            RefusedCase{"MoreThanTheDiskHolds", MoreThanTheDiskHolds},
-                                           RefusedCase{"InflatesPastItsSize", InflatesPastItsSize}),
+                                           RefusedCase{"InflatesPastItsSize", InflatesPastItsSize},
+                                           RefusedCase{"LastEntryFailsItsCrc", LastEntryFailsItsCrc},
+                                           RefusedCase{"LastEntryInflatesPastItsSize", LastEntryInflatesPastItsSize},
+                                           RefusedCase{"LastEntryIsBzip2", LastEntryIsBzip2},
+                                           RefusedCase{"FileWhereAFolderMustGo", FileWhereAFolderMustGo}),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
 TEST(SoundArchiveTest, EntriesUpToTheLimitAndBothMethodsUnpack)

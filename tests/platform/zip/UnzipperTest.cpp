@@ -169,7 +169,7 @@ TEST_F(UnzipperTest, NotAnArchiveDoesNotOpen)
     EXPECT_TRUE(TargetEntries().isEmpty());
 }
 
-TEST_F(UnzipperTest, EntryFailingItsCrcIsNotWritten)
+TEST_F(UnzipperTest, EntryFailingItsCrcWritesNoEntryOfTheArchive)
 {
     ZipEntryPlan good{"good.dat", "good bytes"};
     ZipEntryPlan bad{"bad.dat", "CONTENT-THAT-WILL-BE-DAMAGED"};
@@ -181,9 +181,8 @@ TEST_F(UnzipperTest, EntryFailingItsCrcIsNotWritten)
     CUnzipper unzipper;
     ASSERT_TRUE(unzipper.OpenZip(Archive()));
     EXPECT_FALSE(unzipper.UnzipTo(Target()));
-    EXPECT_EQ(Read(In("good.dat")), "good bytes");
     EXPECT_EQ(Read(In("bad.dat")), "the old bad.dat") << "the damaged entry replaced nothing";
-    EXPECT_EQ(TargetEntries(), (QStringList{"bad.dat", "good.dat"}));
+    EXPECT_EQ(TargetEntries(), QStringList{"bad.dat"}) << "nor was the sound one written, nor a staged file left";
 }
 
 TEST_F(UnzipperTest, SymlinkAlreadyInTheFolderIsNeverFollowed)
@@ -194,24 +193,44 @@ TEST_F(UnzipperTest, SymlinkAlreadyInTheFolderIsNeverFollowed)
 
     EXPECT_FALSE(Unpack({{"sub/planted.txt", "x"}, {"victim.txt", "replaced"}}));
     EXPECT_EQ(OutsideEntries(), QStringList{"victim.txt"});
+    EXPECT_TRUE(S_ISLNK(ModeOf(In("victim.txt")))) << "a refused archive replaces nothing";
+
+    EXPECT_TRUE(Unpack({{"victim.txt", "replaced"}}));
     EXPECT_EQ(Read(Outside() + "/victim.txt"), "untouched");
     EXPECT_TRUE(S_ISREG(ModeOf(In("victim.txt")))) << "the link itself was replaced";
     EXPECT_EQ(Read(In("victim.txt")), "replaced");
 }
 
-TEST_P(HostileEntryTest, IsSkippedTheRestWrittenNothingOutside)
+TEST_F(UnzipperTest, ReportsTheFileWrittenForTheFirstEntry)
+{
+    const struct {
+        std::vector<ZipEntryPlan> entries;
+        const char* written;
+    } cases[] = {
+        {{{"Load.bat", "x"}, {"b.dat", "b"}}, "Load.bat"},
+        {{{"sub\\.\\Load.bat", "x"}}, "sub/Load.bat"},
+        {{{"Reports/", ""}, {"Reports/a.dat", "a"}}, ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteZip(Archive(), c.entries));
+        CUnzipper unzipper;
+        ASSERT_TRUE(unzipper.OpenZip(Archive()));
+        EXPECT_TRUE(unzipper.UnzipTo(Target()));
+        EXPECT_EQ(unzipper.FirstFileWritten(), c.written) << c.entries.front().name;
+    }
+}
+
+TEST_P(HostileEntryTest, RefusesTheWholeArchiveAndWritesNothingOutside)
 {
     ZipEntryPlan hostile = GetParam().entry;
     if (hostile.name == "ABSOLUTE")
         hostile.name = Outside() + "/abs";
 
     EXPECT_FALSE(Unpack({{"first.dat", "first"}, hostile, {"last.dat", "last"}}));
-    EXPECT_EQ(Read(In("first.dat")), "first");
-    EXPECT_EQ(Read(In("last.dat")), "last");
     EXPECT_TRUE(OutsideEntries().isEmpty()) << OutsideEntries().join(",").toStdString();
     EXPECT_EQ(RootEntries(), (QStringList{"outside", "package.zip", "program"})) << RootEntries().join(",").toStdString();
     const QStringList written = TargetEntries();
-    EXPECT_EQ(written, (QStringList{"first.dat", "last.dat"})) << written.join(",").toStdString();
+    EXPECT_TRUE(written.isEmpty()) << written.join(",").toStdString();
 }
 
 namespace {
