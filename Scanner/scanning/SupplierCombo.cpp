@@ -29,6 +29,7 @@ SupplierCombo::SupplierCombo(QComboBox& combo) : QObject(&combo), m_combo(combo)
     m_beforeEdit = Field();
     m_combo.installEventFilter(this);
     m_combo.lineEdit()->installEventFilter(this);
+    connect(&m_combo, &QComboBox::activated, m_combo.lineEdit(), &QLineEdit::selectAll);
 }
 
 std::string SupplierCombo::GetEditText() const

@@ -9,7 +9,8 @@ class QComboBox;
 // The type-ahead's view of an editable supplier combo box: cp1252 text, positions in bytes,
 // which are the characters of the edit field since every cp1252 byte is one character. It lives
 // as long as the combo and watches the user's input to it, so it can tell how the field stood
-// before each edit.
+// before each edit. As the system's drop-down combo does, a row picked from the list leaves its
+// text selected, so the next key replaces it.
 class SupplierCombo : public QObject, public TypeAheadCombo {
     Q_OBJECT
 public:

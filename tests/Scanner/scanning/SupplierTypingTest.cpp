@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 namespace {
@@ -17,7 +19,7 @@ constexpr int32_t kGreenValley = 42;
 constexpr int32_t kPlainSupplier = 503;
 
 // What the dialog does to the supplier field between two searches the user types.
-enum class Between { Nothing, Batch, PickOtherRow, PickSameRow, FailedStart };
+enum class Between { Nothing, Batch, PickOtherRow, PickSameRow, PickWithTheKeyboard, PickWithTheMouse, FailedStart };
 
 // How the user selects the field's text before typing the second search.
 enum class Selecting { Nothing, ControlA, EndThenShiftHome, MouseDrag };
@@ -67,6 +69,35 @@ protected:
         Combo().showPopup();
         Combo().view()->setCurrentIndex(Combo().model()->index(Combo().findData(id), 0));
         QTest::keyClick(Combo().view(), Qt::Key_Return);
+    }
+
+    // F4 opens the list on the current row; the arrow keys walk to the supplier's row.
+    void PickWithTheKeyboard(int32_t id)
+    {
+        QTest::keyClick(&Combo(), Qt::Key_F4);
+        ASSERT_TRUE(Combo().view()->isVisible());
+        QAbstractItemView& list = *Combo().view();
+        const int row = Combo().findData(id);
+        while (list.currentIndex().row() != row)
+            QTest::keyClick(&list, list.currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(&list, Qt::Key_Return);
+    }
+
+    // A click on the combo's arrow opens the list; a click on the supplier's row takes it.
+    void PickWithTheMouse(int32_t id)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(&Combo());
+        option.editable = true;
+        const QRect arrow =
+            Combo().style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &Combo());
+        QTest::mouseClick(&Combo(), Qt::LeftButton, {}, arrow.center());
+        QAbstractItemView& list = *Combo().view();
+        ASSERT_TRUE(list.isVisible());
+        const QPoint row = list.visualRect(Combo().model()->index(Combo().findData(id), 0)).center();
+        QTest::mouseMove(list.viewport(), row);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
+        ASSERT_FALSE(list.isVisible());
     }
 
     void ScanOneBatch()
@@ -121,6 +152,9 @@ const TypingCase kTypingCases[] = {
     {"AfterAPickFromTheList", Between::PickOtherRow, Selecting::ControlA, "gr", "GRE01 Green Valley Ltd.",
      kGreenValley},
     {"AfterTheSameRowIsPickedAgain", Between::PickSameRow, Selecting::ControlA, "sm", "SMI01 Smith & Sons", kSmith},
+    {"OverAPickWithTheKeyboard", Between::PickWithTheKeyboard, Selecting::Nothing, "ob", "OBR01 O'Brien Feeds",
+     kOBrien},
+    {"OverAPickWithTheMouse", Between::PickWithTheMouse, Selecting::Nothing, "ob", "OBR01 O'Brien Feeds", kOBrien},
     {"OverControlA", Between::Nothing, Selecting::ControlA, "gr", "GRE01 Green Valley Ltd.", kGreenValley},
     {"OverEndThenShiftHome", Between::Nothing, Selecting::EndThenShiftHome, "gr", "GRE01 Green Valley Ltd.",
      kGreenValley},
@@ -147,11 +181,23 @@ TEST_P(SupplierTypingTest, TheNextSearchStartsAfresh)
         PickFromList(kOBrien);
         ASSERT_EQ(Combo().currentText(), "OBR01 O'Brien Feeds");
         break;
+    case Between::PickWithTheKeyboard:
+        PickWithTheKeyboard(kSmith);
+        break;
+    case Between::PickWithTheMouse:
+        PickWithTheMouse(kSmith);
+        break;
     case Between::FailedStart:
         FailToStart();
         break;
     }
     ASSERT_FALSE(HasFatalFailure());
+    if (c.between == Between::PickWithTheKeyboard || c.between == Between::PickWithTheMouse) {
+        ASSERT_EQ(m_dlg->m_nSelectedNAID, kSmith);
+        EXPECT_EQ(Field().selectedText().toStdString(), "SMI01 Smith & Sons") << "the picked row's text is selected";
+        const QString shot = QStringLiteral(ARTIFACT_DIR "/supplier-picked-%1.png").arg(QLatin1String(c.name));
+        EXPECT_TRUE(m_dlg->grab().save(shot));
+    }
     Select(c.selecting);
     ASSERT_FALSE(HasFatalFailure());
     Type(c.typed);
