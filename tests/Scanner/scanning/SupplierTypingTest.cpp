@@ -4,9 +4,11 @@
 #include "suppliers/CBase_ADO.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -95,7 +97,11 @@ protected:
         QAbstractItemView& list = *Combo().view();
         ASSERT_TRUE(list.isVisible());
         const QPoint row = list.visualRect(Combo().model()->index(Combo().findData(id), 0)).center();
-        QTest::mouseMove(list.viewport(), row);
+        // The list takes a click only once the mouse has moved from where the list was opened.
+        // QTest moves a mouse without buttons through the cursor, which may already be there.
+        QMouseEvent move(QEvent::MouseMove, row, list.viewport()->mapToGlobal(row), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &move);
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
         ASSERT_FALSE(list.isVisible());
     }
