@@ -96,6 +96,7 @@ void CScannerDlg::BindControls()
     m_cbSupplier->setEditable(true);
     m_cbSupplier->setInsertPolicy(QComboBox::NoInsert);
     m_cbSupplier->setCompleter(nullptr);
+    m_supplierCombo = new SupplierCombo(*m_cbSupplier);
 }
 
 // Only the user's own actions: programmatic changes never reach these handlers.
@@ -194,8 +195,7 @@ void CScannerDlg::OnCbnSelchangeSupplier()
 
 void CScannerDlg::SupplierTypeAhead()
 {
-    SupplierCombo combo(*m_cbSupplier);
-    m_nSelectedNAID = m_typeAhead.Step(combo, GetScannerApp().m_suppliers);
+    m_nSelectedNAID = m_typeAhead.Step(*m_supplierCombo, GetScannerApp().m_suppliers);
     m_btnScan->setEnabled(m_nSelectedNAID != 0);
 }
 
@@ -203,7 +203,7 @@ void CScannerDlg::SupplierTypeAhead()
 // next search starts; a match from before would swallow the next key.
 void CScannerDlg::RestartTypeAhead()
 {
-    m_typeAhead.Restart(SupplierCombo(*m_cbSupplier));
+    m_typeAhead.Restart(*m_supplierCombo);
 }
 
 void CScannerDlg::OnBnClickedScan()

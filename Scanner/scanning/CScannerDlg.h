@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QSocketNotifier;
 class QTreeWidget;
+class SupplierCombo;
 
 // The Document Scanner: the user picks a supplier and presses Scan; every page the scanner's
 // feeder delivers is stored (Unprocessed, or Blanks for an empty page), listed and shown as it
@@ -139,4 +140,6 @@ private:
     void OnSourceEvent();
 
     QSocketNotifier* m_sourceEvents = nullptr;
+    // The supplier combo as the type-ahead sees it; the combo owns it.
+    SupplierCombo* m_supplierCombo = nullptr;
 };

@@ -44,6 +44,15 @@ int32_t MatchPosition(const std::string& text, const std::string& query)
 int32_t TypeAheadState::Step(TypeAheadCombo& combo, const SupplierMap& suppliers)
 {
     const std::string typed = combo.GetEditText();
+    const TypeAheadCombo::EditField field = combo.GetFieldBeforeEdit();
+    if (!IsOwnSelection(field)) {
+        TakeUserSelection(field);
+        // Only deleted: the field holds what the user left, with no search behind it.
+        if (typed.size() <= m_strTyped.size()) {
+            m_strTyped = typed;
+            return 0;
+        }
+    }
     if (m_nSelStart < 0 && typed.size() < m_strTyped.size()) {
         m_strTyped = typed;
         return 0;
@@ -82,6 +91,28 @@ void TypeAheadState::Restart(const TypeAheadCombo& combo)
 {
     m_strTyped = combo.GetEditText();
     m_strMatched.clear();
+    m_nSelStart = -1;
+    m_nSelEnd = -1;
+}
+
+// Whether the field's selection before the edit is the one the last step left: the highlighted
+// part of a match, or no selection at all when none is pending.
+bool TypeAheadState::IsOwnSelection(const TypeAheadCombo::EditField& field) const
+{
+    if (m_nSelStart < 0)
+        return field.selStart == field.selEnd;
+    // A whole-row prefix match highlights its completion, any other match the matched letters.
+    if (m_nSelStart == 0)
+        return field.selStart == m_nSelEnd && field.selEnd == Length(m_strTyped);
+    return field.selStart == m_nSelStart && field.selEnd == m_nSelEnd;
+}
+
+// The user moved the caret or selected text before this edit: the field as the user left it,
+// less the selection, counts as plain typed text, so whatever replaced the selection starts a
+// new search of its own instead of extending or shortening the last one.
+void TypeAheadState::TakeUserSelection(const TypeAheadCombo::EditField& field)
+{
+    m_strTyped = Left(field.text, field.selStart) + Mid(field.text, field.selEnd);
     m_nSelStart = -1;
     m_nSelEnd = -1;
 }

@@ -9,8 +9,17 @@
 // carry a supplier id. Positions are byte offsets of that text.
 class TypeAheadCombo {
 public:
+    // The edit field's text and its selection [selStart, selEnd); an empty one is the caret.
+    struct EditField {
+        std::string text;
+        int selStart = 0;
+        int selEnd = 0;
+    };
+
     virtual ~TypeAheadCombo() = default;
     virtual std::string GetEditText() const = 0;
+    // The field as it stood just before the edit now being handled.
+    virtual EditField GetFieldBeforeEdit() const = 0;
     virtual void SetEditText(const std::string& text) = 0;
     virtual int GetCount() const = 0;
     virtual int32_t GetItemData(int row) const = 0;
@@ -33,7 +42,7 @@ public:
 
     std::string m_strTyped;    // the edit text after the previous step; may lag behind it
     std::string m_strMatched;  // the upper-cased search text of the last match
-    int32_t m_nSelStart = -1;  // start of the highlighted part; -1 = none pending
+    int32_t m_nSelStart = -1;  // start of the part the last match highlighted; -1 = none pending
     int32_t m_nSelEnd = -1;    // its end
 
 private:
@@ -42,6 +51,8 @@ private:
         int32_t start = -1;
         int32_t end = -1;
     };
+    bool IsOwnSelection(const TypeAheadCombo::EditField& field) const;
+    void TakeUserSelection(const TypeAheadCombo::EditField& field);
     int32_t ForgetLastSearchCharacter(TypeAheadCombo& combo, int32_t typedCount);
     static Hit FindSupplier(const std::string& query, const SupplierMap& suppliers);
     int32_t SelectHit(TypeAheadCombo& combo, const std::string& query, const Hit& hit);

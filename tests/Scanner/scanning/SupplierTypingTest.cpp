@@ -4,23 +4,32 @@
 #include "suppliers/CBase_ADO.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 namespace {
 constexpr int32_t kOBrien = 1;
 constexpr int32_t kSmith = 2000000000;
 constexpr int32_t kGreenValley = 42;
+constexpr int32_t kPlainSupplier = 503;
 
 // What the dialog does to the supplier field between two searches the user types.
-enum class Between { Batch, PickOtherRow, PickSameRow };
+enum class Between { Nothing, Batch, PickOtherRow, PickSameRow, PickWithTheKeyboard, PickWithTheMouse, FailedStart };
+
+// How the user selects the field's text before typing the second search.
+enum class Selecting { Nothing, ControlA, EndThenShiftHome, MouseDrag };
 
 struct TypingCase {
     const char* name;
     Between between;
+    Selecting selecting;
     const char* typed;     // the second search, typed over whatever the field then holds
     const char* rowText;   // the row it finds
     int32_t id;
@@ -50,17 +59,51 @@ protected:
         ASSERT_EQ(m_dlg->m_nSelectedNAID, kOBrien);
     }
 
-    QLineEdit& Field() const { return *m_dlg->m_cbSupplier->lineEdit(); }
+    QComboBox& Combo() const { return *m_dlg->m_cbSupplier; }
+    QLineEdit& Field() const { return *Combo().lineEdit(); }
 
-    void Type(const char* keys) { QTest::keyClicks(&Field(), keys); }
+    // Keys go where the user's keys go: to the combo, which hands its field the editing keys.
+    void Type(const char* keys) { QTest::keyClicks(&Combo(), keys); }
 
     // Opens the drop-down list and takes the supplier's row with the keyboard.
     void PickFromList(int32_t id)
     {
-        QComboBox& combo = *m_dlg->m_cbSupplier;
-        combo.showPopup();
-        combo.view()->setCurrentIndex(combo.model()->index(combo.findData(id), 0));
-        QTest::keyClick(combo.view(), Qt::Key_Return);
+        Combo().showPopup();
+        Combo().view()->setCurrentIndex(Combo().model()->index(Combo().findData(id), 0));
+        QTest::keyClick(Combo().view(), Qt::Key_Return);
+    }
+
+    // F4 opens the list on the current row; the arrow keys walk to the supplier's row.
+    void PickWithTheKeyboard(int32_t id)
+    {
+        QTest::keyClick(&Combo(), Qt::Key_F4);
+        ASSERT_TRUE(Combo().view()->isVisible());
+        QAbstractItemView& list = *Combo().view();
+        const int row = Combo().findData(id);
+        while (list.currentIndex().row() != row)
+            QTest::keyClick(&list, list.currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(&list, Qt::Key_Return);
+    }
+
+    // A click on the combo's arrow opens the list; a click on the supplier's row takes it.
+    void PickWithTheMouse(int32_t id)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(&Combo());
+        option.editable = true;
+        const QRect arrow =
+            Combo().style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &Combo());
+        QTest::mouseClick(&Combo(), Qt::LeftButton, {}, arrow.center());
+        QAbstractItemView& list = *Combo().view();
+        ASSERT_TRUE(list.isVisible());
+        const QPoint row = list.visualRect(Combo().model()->index(Combo().findData(id), 0)).center();
+        // The list takes a click only once the mouse has moved from where the list was opened.
+        // QTest moves a mouse without buttons through the cursor, which may already be there.
+        QMouseEvent move(QEvent::MouseMove, row, list.viewport()->mapToGlobal(row), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &move);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
+        ASSERT_FALSE(list.isVisible());
     }
 
     void ScanOneBatch()
@@ -69,15 +112,61 @@ protected:
         QTest::mouseClick(m_dlg->m_btnScan, Qt::LeftButton);
         ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_pageMap.size() == 1; }, 5000));
         EndBatch();
-        ASSERT_EQ(m_dlg->m_cbSupplier->currentText(), "");
+        ASSERT_EQ(Combo().currentText(), "");
         ASSERT_FALSE(m_dlg->m_btnScan->isEnabled());
+    }
+
+    // No scanner is found and the user declines to pick one: the batch never starts.
+    void FailToStart()
+    {
+        ScriptSources({});
+        QTest::mouseClick(m_dlg->m_btnScan, Qt::LeftButton);
+        ASSERT_EQ(m_boxes.Texts().size(), 1u);
+        ASSERT_TRUE(m_dlg->isEnabled());
+        ASSERT_EQ(Combo().currentText(), "OBR01 O'Brien Feeds");
+    }
+
+    void Select(Selecting selecting)
+    {
+        switch (selecting) {
+        case Selecting::Nothing:
+            break;
+        case Selecting::ControlA:
+            QTest::keyClick(&Combo(), Qt::Key_A, Qt::ControlModifier);
+            break;
+        case Selecting::EndThenShiftHome:
+            QTest::keyClick(&Combo(), Qt::Key_End);
+            QTest::keyClick(&Combo(), Qt::Key_Home, Qt::ShiftModifier);
+            break;
+        case Selecting::MouseDrag: {
+            const QRect text = Field().rect();
+            const QPoint end(text.right() - 1, text.center().y()), start(text.left() + 1, text.center().y());
+            QTest::mousePress(&Field(), Qt::LeftButton, {}, end);
+            QTest::mouseMove(&Field(), start);
+            QTest::mouseRelease(&Field(), Qt::LeftButton, {}, start);
+            break;
+        }
+        }
+        if (selecting != Selecting::Nothing) {
+            ASSERT_EQ(Field().selectedText(), Field().text());
+        }
     }
 };
 
 const TypingCase kTypingCases[] = {
-    {"AfterABatch", Between::Batch, "ob", "OBR01 O'Brien Feeds", kOBrien},
-    {"AfterAPickFromTheList", Between::PickOtherRow, "gr", "GRE01 Green Valley Ltd.", kGreenValley},
-    {"AfterTheSameRowIsPickedAgain", Between::PickSameRow, "sm", "SMI01 Smith & Sons", kSmith},
+    {"AfterABatch", Between::Batch, Selecting::ControlA, "ob", "OBR01 O'Brien Feeds", kOBrien},
+    {"AfterAPickFromTheList", Between::PickOtherRow, Selecting::ControlA, "gr", "GRE01 Green Valley Ltd.",
+     kGreenValley},
+    {"AfterTheSameRowIsPickedAgain", Between::PickSameRow, Selecting::ControlA, "sm", "SMI01 Smith & Sons", kSmith},
+    {"OverAPickWithTheKeyboard", Between::PickWithTheKeyboard, Selecting::Nothing, "ob", "OBR01 O'Brien Feeds",
+     kOBrien},
+    {"OverAPickWithTheMouse", Between::PickWithTheMouse, Selecting::Nothing, "ob", "OBR01 O'Brien Feeds", kOBrien},
+    {"OverControlA", Between::Nothing, Selecting::ControlA, "gr", "GRE01 Green Valley Ltd.", kGreenValley},
+    {"OverEndThenShiftHome", Between::Nothing, Selecting::EndThenShiftHome, "gr", "GRE01 Green Valley Ltd.",
+     kGreenValley},
+    {"OverAMouseDrag", Between::Nothing, Selecting::MouseDrag, "gr", "GRE01 Green Valley Ltd.", kGreenValley},
+    {"OverControlAAfterAFailedStart", Between::FailedStart, Selecting::ControlA, "pl", " Plain Supplier",
+     kPlainSupplier},
 };
 }
 
@@ -85,6 +174,8 @@ TEST_P(SupplierTypingTest, TheNextSearchStartsAfresh)
 {
     const TypingCase& c = GetParam();
     switch (c.between) {
+    case Between::Nothing:
+        break;
     case Between::Batch:
         ScanOneBatch();
         break;
@@ -94,12 +185,29 @@ TEST_P(SupplierTypingTest, TheNextSearchStartsAfresh)
         break;
     case Between::PickSameRow:
         PickFromList(kOBrien);
-        ASSERT_EQ(m_dlg->m_cbSupplier->currentText(), "OBR01 O'Brien Feeds");
+        ASSERT_EQ(Combo().currentText(), "OBR01 O'Brien Feeds");
+        break;
+    case Between::PickWithTheKeyboard:
+        PickWithTheKeyboard(kSmith);
+        break;
+    case Between::PickWithTheMouse:
+        PickWithTheMouse(kSmith);
+        break;
+    case Between::FailedStart:
+        FailToStart();
         break;
     }
-    QTest::keyClick(&Field(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_FALSE(HasFatalFailure());
+    if (c.between == Between::PickWithTheKeyboard || c.between == Between::PickWithTheMouse) {
+        ASSERT_EQ(m_dlg->m_nSelectedNAID, kSmith);
+        EXPECT_EQ(Field().selectedText().toStdString(), "SMI01 Smith & Sons") << "the picked row's text is selected";
+        const QString shot = QStringLiteral(ARTIFACT_DIR "/supplier-picked-%1.png").arg(QLatin1String(c.name));
+        EXPECT_TRUE(m_dlg->grab().save(shot));
+    }
+    Select(c.selecting);
+    ASSERT_FALSE(HasFatalFailure());
     Type(c.typed);
-    EXPECT_EQ(m_dlg->m_cbSupplier->currentText().toStdString(), c.rowText);
+    EXPECT_EQ(Combo().currentText().toStdString(), c.rowText);
     EXPECT_EQ(m_dlg->m_nSelectedNAID, c.id);
     EXPECT_TRUE(m_dlg->m_btnScan->isEnabled());
 }

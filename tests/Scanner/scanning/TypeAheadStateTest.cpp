@@ -7,13 +7,19 @@
 #include <vector>
 
 namespace {
-// The combo's edit field as a user edits it: a keystroke replaces the highlighted part, or
-// goes in at the caret; a backspace removes the highlighted part or the byte before the caret.
+// The combo's edit field as a user edits it: a keystroke replaces the selection, or goes in at
+// the caret; a backspace removes the selection or the byte before the caret. Some keys only
+// move the caret or select.
+constexpr char kSelectAll = '\x01';  // Ctrl+A
+constexpr char kEnd = '\x05';
+constexpr char kShiftHome = '\x02';  // from the end: selects everything
+
 class FakeCombo : public TypeAheadCombo {
 public:
     explicit FakeCombo(std::vector<std::pair<std::string, int32_t>> rows) : m_rows(std::move(rows)) {}
 
     std::string GetEditText() const override { return m_text; }
+    EditField GetFieldBeforeEdit() const override { return m_beforeEdit; }
     void SetEditText(const std::string& text) override
     {
         m_text = text;
@@ -28,14 +34,29 @@ public:
         m_selEnd = end;
     }
 
-    void Press(char key)
+    // Whether the key edited the text, as only an edit reaches the type-ahead.
+    bool Press(char key)
     {
+        const int length = static_cast<int>(m_text.size());
+        switch (key) {
+        case kSelectAll:
+            SetEditSel(0, length);
+            return false;
+        case kEnd:
+            SetEditSel(length, length);
+            return false;
+        case kShiftHome:
+            SetEditSel(0, m_selEnd);
+            return false;
+        }
+        m_beforeEdit = {m_text, m_selStart, m_selEnd};
         int start = m_selStart, end = m_selEnd;
         if (start == end && key == '\b')
             start = std::max(0, start - 1);
         const std::string inserted = key == '\b' ? std::string() : std::string(1, key);
         m_text = m_text.substr(0, start) + inserted + m_text.substr(end);
         m_selStart = m_selEnd = start + static_cast<int>(inserted.size());
+        return true;
     }
 
     int SelStart() const { return m_selStart; }
@@ -45,6 +66,7 @@ private:
     std::vector<std::pair<std::string, int32_t>> m_rows;
     std::string m_text;
     int m_selStart = 0, m_selEnd = 0;
+    EditField m_beforeEdit;
 };
 
 Supplier Make(int32_t id, const std::string& seq, const std::string& ref, const std::string& name)
@@ -102,6 +124,27 @@ const std::vector<Case> kCases = {
     {"LaggingTypedTextOnlyCatchesUp", "kezyx", {{"k", 1, 1, 0}, {"KER Kerry Agri", 4, 6, 2},
                                                 {"KEZ", 3, 3, 0}, {"KEZy", 4, 4, 0}, {"KEZYX", 5, 5, 0}}},
     {"PositionsCountBytesOfTheCodePage", "\xF6k", {{"\xF6", 1, 1, 0}, {"\xD6ko \xD6kohof Nord", 4, 6, 6}}},
+    // What the user selects and replaces starts a new search; deleting it searches nothing.
+    {"SelectAllOverCompletionThenTypeSearchesAfresh", "ob\x01ke",
+     {{"o", 1, 1, 0}, {"OBF01 O'Brien Feeds", 2, 19, 1}, {"OBF01 O'Brien Feeds", 0, 19, 1}, {"k", 1, 1, 0},
+      {"KER Kerry Agri", 4, 6, 2}}},
+    {"SelectAllOverMatchedLettersThenTypeSearchesAfresh", "ke\x01ob",
+     {{"k", 1, 1, 0}, {"KER Kerry Agri", 4, 6, 2}, {"KER Kerry Agri", 0, 14, 2}, {"o", 1, 1, 0},
+      {"OBF01 O'Brien Feeds", 2, 19, 1}}},
+    {"EndThenShiftHomeThenTypeSearchesAfresh", "ob\x05\x02ke",
+     {{"o", 1, 1, 0}, {"OBF01 O'Brien Feeds", 2, 19, 1}, {"OBF01 O'Brien Feeds", 19, 19, 1},
+      {"OBF01 O'Brien Feeds", 0, 19, 1}, {"k", 1, 1, 0}, {"KER Kerry Agri", 4, 6, 2}}},
+    {"SelectAllAfterNoMatchThenTypeSearchesAfresh", "zq\x01ke",
+     {{"z", 1, 1, 0}, {"ZQ", 2, 2, 0}, {"ZQ", 0, 2, 0}, {"k", 1, 1, 0}, {"KER Kerry Agri", 4, 6, 2}}},
+    {"SelectAllThenBackspaceEmptiesTheField", "ob\x01\bke",
+     {{"o", 1, 1, 0}, {"OBF01 O'Brien Feeds", 2, 19, 1}, {"OBF01 O'Brien Feeds", 0, 19, 1}, {"", 0, 0, 0},
+      {"k", 1, 1, 0}, {"KER Kerry Agri", 4, 6, 2}}},
+    // The caret moved off the highlighted completion: the key goes in at the caret, plain typed text.
+    {"TypingAtTheEndOfAMatchedRowIsPlainText", "ke\x05x",
+     {{"k", 1, 1, 0}, {"KER Kerry Agri", 4, 6, 2}, {"KER Kerry Agri", 14, 14, 2},
+      {"KER KERRY AGRIX", 15, 15, 0}}},
+    {"BackspaceAtTheEndOfAMatchedRowOnlyDeletes", "ke\x05\b",
+     {{"k", 1, 1, 0}, {"KER Kerry Agri", 4, 6, 2}, {"KER Kerry Agri", 14, 14, 2}, {"KER Kerry Agr", 13, 13, 0}}},
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -124,9 +167,10 @@ TEST_P(TypeAheadTable, EachKeystroke)
 
     const Case& c = GetParam();
     ASSERT_EQ(c.keys.size(), c.after.size());
+    int32_t chosen = 0;
     for (size_t i = 0; i < c.keys.size(); ++i) {
-        combo.Press(c.keys[i]);
-        const int32_t chosen = typeAhead.Step(combo, suppliers);
+        if (combo.Press(c.keys[i]))
+            chosen = typeAhead.Step(combo, suppliers);
         SCOPED_TRACE("after key " + std::to_string(i));
         EXPECT_EQ(combo.GetEditText(), c.after[i].text);
         EXPECT_EQ(combo.SelStart(), c.after[i].selStart);
