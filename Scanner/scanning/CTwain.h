@@ -4,6 +4,8 @@
 #include "TwainTypes.h"
 #include "WindowMessage.h"
 
+#include <string>
+
 // The TWAIN client: opens the data source manager, opens, configures and enables one source
 // without its own user interface, routes the program's messages to it and hands every native
 // transfer to the derived class. It knows nothing of suppliers, folders or files.
@@ -48,6 +50,8 @@ public:
     // The descriptor that turns readable when the enabled source has an event: while it is
     // readable the dialog offers a message to ProcessMessage. Valid until the source closes.
     bool GetEventDescriptor(TW_INT32& fd);
+    // The source's own words for a condition code (DAT_STATUSUTF8, UTF-8); empty when it has none.
+    std::string GetConditionText(TW_STATUS status);
 
     bool IsLoaded() const;
     bool IsReady() const;
@@ -68,8 +72,15 @@ protected:
     bool m_bDSMOpen = false;
     bool m_bSourceOpen = false;
     bool m_bSourceEnabled = false;
+    // What the source reported about its device since it was enabled: the condition of its
+    // close request, or TWCC_CHECKDEVICEONLINE from a disable that had to give the device up;
+    // TWCC_SUCCESS when nothing. The text is the source's words for the failure, read while it
+    // was still open (UTF-8, empty when it gave none).
+    TW_UINT16 m_nDeviceCondition = TWCC_SUCCESS;
+    std::string m_strDeviceError;
 
 private:
+    void NoteDeviceCondition();
     void QueryCapability(TW_UINT16 cap);
     void SetResolution(double dotsPerInch);
     bool RestoreImageCount();
