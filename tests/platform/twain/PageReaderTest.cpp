@@ -259,6 +259,32 @@ TEST(BatchScanner, DeviceThatNeverReturnsFromItsCancelIsGivenUp)
     EXPECT_TRUE(left.expired()) << "the thread left behind did not end once its cancel returned";
 }
 
+// The thread of a device given up is never waited for again, not even when the process ends.
+TEST(BatchScanner, ProcessEndsWhileAGivenUpDeviceHangs)
+{
+    TestDeadline deadline(BatchScanner::kStopBound + 60s, "ProcessEndsWhileAGivenUpDeviceHangs");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto device = std::make_shared<FakeScanDevice>();
+            device->pages.push_back(LineartPage(8, 1, {{SANE_STATUS_JAMMED, {}}}));
+            device->onCancel = [] {
+                for (;;)
+                    pause();
+            };
+            {
+                BatchScanner batch;
+                batch.Start(std::move(device), 0);
+                WaitFinished(batch);
+                batch.Stop();
+                if (!batch.GivenUp())
+                    std::_Exit(4);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(BatchScanner, EventDescriptorIsReadableUntilDrained)
 {
     auto device = std::make_shared<FakeScanDevice>();
