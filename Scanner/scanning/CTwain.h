@@ -50,8 +50,6 @@ public:
     // The descriptor that turns readable when the enabled source has an event: while it is
     // readable the dialog offers a message to ProcessMessage. Valid until the source closes.
     bool GetEventDescriptor(TW_INT32& fd);
-    // The source's own words for a condition code (DAT_STATUSUTF8, UTF-8); empty when it has none.
-    std::string GetConditionText(TW_STATUS status);
 
     bool IsLoaded() const;
     bool IsReady() const;
@@ -80,7 +78,10 @@ protected:
     std::string m_strDeviceError;
 
 private:
+    // Keeps the condition in m_Status as the device's, with the source's words for it.
     void NoteDeviceCondition();
+    // The source's own words for a condition code (DAT_STATUSUTF8, UTF-8); empty when it has none.
+    std::string GetConditionText(TW_STATUS status);
     void QueryCapability(TW_UINT16 cap);
     void SetResolution(double dotsPerInch);
     bool RestoreImageCount();
