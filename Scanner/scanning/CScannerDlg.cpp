@@ -380,6 +380,7 @@ void CScannerDlg::OnSourceClosed()
     }
     UpdatePaging();
     setEnabled(true);
+    ReportDeviceFailure();
 }
 
 void CScannerDlg::OnTransferCancelled()

@@ -132,6 +132,8 @@ private:
     bool RefuseSource();
     void ReleaseAndUnload();
     void ShowNewPage(std::unique_ptr<CxImage> page);
+    // Batch end: a device that failed or stopped answering is named, with the pages kept.
+    void ReportDeviceFailure();
 
     // While the source is enabled its event descriptor stands for the window messages that
     // the source would post; each readiness offers one message to the pre-translation.

@@ -68,6 +68,30 @@ std::string SupplierFolder(const std::string& parent, const Supplier& supplier)
     return found.empty() ? NewSupplierFolderPath(parent, supplier) : found;
 }
 
+// "2 pages of this batch were kept."
+std::string KeptPages(int32_t pages)
+{
+    if (pages == 0)
+        return "No pages of this batch were kept.";
+    if (pages == 1)
+        return "1 page of this batch was kept.";
+    return std::to_string(pages) + " pages of this batch were kept.";
+}
+
+// What the user reads when the scanner failed (reason in UTF-8, empty when the source gave
+// none) or stopped answering: sheets may still lie in the feeder.
+std::string DeviceFailureText(TW_UINT16 condition, const std::string& reason, int32_t keptPages)
+{
+    std::string text;
+    if (!reason.empty())
+        text = "The scanner reported an error: " + Utf8ToCp1252(reason) + ". ";
+    else if (condition != TWCC_CHECKDEVICEONLINE)
+        text = "The scanner reported an error. ";
+    if (condition == TWCC_CHECKDEVICEONLINE)
+        text += reason.empty() ? "The scanner does not respond. " : "It no longer responds. ";
+    return text + KeptPages(keptPages);
+}
+
 std::tm LocalNow()
 {
     const std::time_t now = std::time(nullptr);
@@ -244,6 +268,18 @@ void CScannerDlg::ShowNewPage(std::unique_ptr<CxImage> page)
     auto* row = new QTreeWidgetItem(m_lcPages, {QString::number(n)});
     row->setTextAlignment(0, Qt::AlignCenter);
     m_lcPages->scrollToItem(row);
+}
+
+void CScannerDlg::ReportDeviceFailure()
+{
+    if (m_nDeviceCondition == TWCC_SUCCESS)
+        return;
+    const std::string text =
+        DeviceFailureText(m_nDeviceCondition, m_strDeviceError, m_batch.m_nDocCount + m_batch.m_nBlankCount);
+    // Told once: the end-of-batch timer may close again while the box is open.
+    m_nDeviceCondition = TWCC_SUCCESS;
+    m_strDeviceError.clear();
+    ShowBox(text, BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
 void CScannerDlg::WriteLastScanner()

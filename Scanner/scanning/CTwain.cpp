@@ -157,15 +157,41 @@ int CTwain::ShouldTransfer(const TW_IMAGEINFO&)
     return 0;
 }
 
+// TWRC_CHECKSTATUS: disabled, but the source had to give its device up (the condition says so).
 bool CTwain::DisableSource()
 {
     if (!m_bSourceEnabled)
         return false;
     TW_USERINTERFACE ui {};
-    if (!CallDSM(&ui, MSG_DISABLEDS, &m_AppId, &m_SourceId, DG_CONTROL, DAT_USERINTERFACE))
-        return false;
+    if (!CallDSM(&ui, MSG_DISABLEDS, &m_AppId, &m_SourceId, DG_CONTROL, DAT_USERINTERFACE)) {
+        if (m_nLastRC != TWRC_CHECKSTATUS)
+            return false;
+        NoteDeviceCondition();
+    }
     m_bSourceEnabled = false;
     return true;
+}
+
+void CTwain::NoteDeviceCondition()
+{
+    m_nDeviceCondition = m_Status.ConditionCode;
+    const std::string text = GetConditionText(m_Status);
+    // A device that failed and then stopped answering keeps the words of its failure.
+    if (!text.empty())
+        m_strDeviceError = text;
+}
+
+std::string CTwain::GetConditionText(TW_STATUS status)
+{
+    TW_STATUSUTF8 words {status, 0, nullptr};
+    if (!IsReady() || !CallDSM(&words, MSG_GET, &m_AppId, &m_SourceId, DG_CONTROL, DAT_STATUSUTF8))
+        return {};
+    const auto* text = static_cast<const char*>(DsmGlobalLock(m_hTwainDll, words.UTF8string));
+    const std::string result = text ? std::string(text, strnlen(text, DsmGlobalSize(m_hTwainDll, words.UTF8string)))
+                                    : std::string();
+    DsmGlobalUnlock(m_hTwainDll, words.UTF8string);
+    DsmGlobalFree(m_hTwainDll, words.UTF8string);
+    return result;
 }
 
 bool CTwain::CanClose()
@@ -188,6 +214,8 @@ bool CTwain::EnableSource()
     TW_USERINTERFACE ui {};
     ui.ShowUI = TW_FALSE;
     ui.hParent = m_hParent;
+    m_nDeviceCondition = TWCC_SUCCESS;
+    m_strDeviceError.clear();
     m_bSourceEnabled = CallDSM(&ui, MSG_ENABLEDS, &m_AppId, &m_SourceId, DG_CONTROL, DAT_USERINTERFACE);
     return m_bSourceEnabled;
 }
@@ -316,12 +344,17 @@ bool CTwain::ProcessMessage(WindowMessage msg)
     if (!m_bSourceEnabled)
         return false;
     TW_EVENT event {&msg, MSG_NULL};
+    // A manager that gives no status for the event must not leave an older condition behind.
+    m_Status = {};
     CallDSM(&event, MSG_PROCESSEVENT, &m_AppId, &m_SourceId, DG_CONTROL, DAT_EVENT);
     if (m_nLastRC == TWRC_NOTDSEVENT)
         return false;
     if (event.TWMessage == MSG_XFERREADY) {
         TransferImages();
     } else if (event.TWMessage == MSG_CLOSEDSREQ && CanClose()) {
+        // A source that closes on a device failure gives its condition with the request.
+        if (m_Status.ConditionCode != TWCC_SUCCESS)
+            NoteDeviceCondition();
         CloseSource();
         OnSourceClosed();
     }

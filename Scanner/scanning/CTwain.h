@@ -4,6 +4,8 @@
 #include "TwainTypes.h"
 #include "WindowMessage.h"
 
+#include <string>
+
 // The TWAIN client: opens the data source manager, opens, configures and enables one source
 // without its own user interface, routes the program's messages to it and hands every native
 // transfer to the derived class. It knows nothing of suppliers, folders or files.
@@ -68,8 +70,18 @@ protected:
     bool m_bDSMOpen = false;
     bool m_bSourceOpen = false;
     bool m_bSourceEnabled = false;
+    // What the source reported about its device since it was enabled: the condition of its
+    // close request, or TWCC_CHECKDEVICEONLINE from a disable that had to give the device up;
+    // TWCC_SUCCESS when nothing. The text is the source's words for the failure, read while it
+    // was still open (UTF-8, empty when it gave none).
+    TW_UINT16 m_nDeviceCondition = TWCC_SUCCESS;
+    std::string m_strDeviceError;
 
 private:
+    // Keeps the condition in m_Status as the device's, with the source's words for it.
+    void NoteDeviceCondition();
+    // The source's own words for a condition code (DAT_STATUSUTF8, UTF-8); empty when it has none.
+    std::string GetConditionText(TW_STATUS status);
     void QueryCapability(TW_UINT16 cap);
     void SetResolution(double dotsPerInch);
     bool RestoreImageCount();

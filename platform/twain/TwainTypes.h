@@ -90,6 +90,14 @@ struct TW_PENDINGXFERS {
     TW_UINT32 Reserved;
 };
 
+// TWAIN 2's words for a condition code: the source allocates UTF8string (Size bytes, NUL
+// included) in the manager's memory, and the application frees it.
+struct TW_STATUSUTF8 {
+    TW_STATUS Status;
+    TW_UINT32 Size;
+    TW_HANDLE UTF8string;
+};
+
 #pragma pack(pop)
 
 using pTW_IDENTITY = TW_IDENTITY*;
@@ -100,6 +108,7 @@ static_assert(sizeof(TW_IDENTITY) == 156);
 static_assert(sizeof(TW_STATUS) == 4);
 static_assert(sizeof(TW_PENDINGXFERS) == 6);
 static_assert(sizeof(TW_IMAGEINFO) == 42);
+static_assert(sizeof(TW_STATUSUTF8) == 8 + sizeof(TW_HANDLE));
 
 // Data groups
 constexpr TW_UINT32 DG_CONTROL = 0x0001;
@@ -114,6 +123,7 @@ constexpr TW_UINT16 DAT_PARENT = 0x0004;
 constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
 constexpr TW_UINT16 DAT_STATUS = 0x0008;
 constexpr TW_UINT16 DAT_USERINTERFACE = 0x0009;
+constexpr TW_UINT16 DAT_STATUSUTF8 = 0x0011;
 constexpr TW_UINT16 DAT_CUSTOMBASE = 0x8000;
 constexpr TW_UINT16 DAT_IMAGEINFO = 0x0101;
 constexpr TW_UINT16 DAT_IMAGENATIVEXFER = 0x0104;
@@ -164,6 +174,10 @@ constexpr TW_UINT16 TWCC_SEQERROR = 11;
 constexpr TW_UINT16 TWCC_BADDEST = 12;
 constexpr TW_UINT16 TWCC_CAPUNSUPPORTED = 13;
 constexpr TW_UINT16 TWCC_CAPBADOPERATION = 14;
+// TWAIN 2's device conditions.
+constexpr TW_UINT16 TWCC_PAPERJAM = 20;
+constexpr TW_UINT16 TWCC_CHECKDEVICEONLINE = 23;
+constexpr TW_UINT16 TWCC_INTERLOCK = 24;
 
 // Container types
 constexpr TW_UINT16 TWON_ONEVALUE = 5;

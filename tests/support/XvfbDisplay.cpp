@@ -29,15 +29,25 @@ QProcessEnvironment XvfbDisplay::Environment() const
     return env;
 }
 
-bool XvfbDisplay::PressKey(const QString& title, const QString& key) const
+QString XvfbDisplay::FindWindow(const QString& title) const
 {
     QProcess find;
     find.setProcessEnvironment(Environment());
     find.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                            QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
     if (!find.waitForFinished(5000))
-        return false;
-    const QString window = QString::fromLatin1(find.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+        return {};
+    return QString::fromLatin1(find.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+bool XvfbDisplay::ShowsWindow(const QString& title) const
+{
+    return !FindWindow(title).isEmpty();
+}
+
+bool XvfbDisplay::PressKey(const QString& title, const QString& key) const
+{
+    const QString window = FindWindow(title);
     if (window.isEmpty())
         return false;
     QProcess press;

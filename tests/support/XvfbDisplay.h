@@ -19,10 +19,15 @@ public:
     // Gives the keyboard focus to the first visible window titled exactly title and presses key
     // (an xdotool key name such as "Return"); false when no such window is shown.
     bool PressKey(const QString& title, const QString& key) const;
+    // Whether a window titled exactly title is shown.
+    bool ShowsWindow(const QString& title) const;
     // Saves the whole screen as a PNG.
     bool Screenshot(const QString& path) const;
 
 private:
+    // The first visible window titled exactly title; empty when there is none.
+    QString FindWindow(const QString& title) const;
+
     QProcess m_server;
     QString m_display;
 };

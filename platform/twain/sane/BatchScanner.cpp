@@ -5,104 +5,151 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-BatchScanner::BatchScanner() : m_eventFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+BatchScanner::Shared::Shared() : eventFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
+
+BatchScanner::Shared::~Shared()
+{
+    if (eventFd >= 0)
+        close(eventFd);
+}
+
+void BatchScanner::Shared::Signal()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(eventFd, &one, sizeof one);
+}
+
+void BatchScanner::Shared::Finish(SANE_Status status)
+{
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+        endStatus = status;
+    }
+    Signal();
+}
+
+BatchScanner::BatchScanner() : m_shared(std::make_shared<Shared>())
 {
 }
 
 BatchScanner::~BatchScanner()
 {
     Stop();
-    if (m_eventFd >= 0)
-        close(m_eventFd);
 }
 
 int BatchScanner::EventDescriptor() const
 {
-    return m_eventFd;
+    return m_shared->eventFd;
 }
 
 void BatchScanner::Signal()
 {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(m_eventFd, &one, sizeof one);
+    m_shared->Signal();
 }
 
 void BatchScanner::Drain()
 {
     uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(m_eventFd, &count, sizeof count);
+    [[maybe_unused]] const ssize_t read = ::read(m_shared->eventFd, &count, sizeof count);
 }
 
-void BatchScanner::Start(ScanDevice& device, int pageLimit)
+void BatchScanner::Start(std::shared_ptr<ScanDevice> device, int pageLimit)
 {
     Stop();
+    if (m_givenUp)
+        return;
     {
-        std::lock_guard lock(m_mutex);
-        m_pages.clear();
-        m_finished = false;
-        m_endStatus = SANE_STATUS_GOOD;
-        m_pagesRead = 0;
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->pages.clear();
+        m_shared->finished = false;
+        m_shared->endStatus = SANE_STATUS_GOOD;
+        m_shared->pagesRead = 0;
+        m_shared->running = true;
     }
-    m_cancel = false;
-    m_thread = std::thread(&BatchScanner::Run, this, std::ref(device), pageLimit);
+    m_shared->cancel = false;
+    m_thread = std::thread(&BatchScanner::Run, m_shared, std::move(device), pageLimit);
 }
 
 void BatchScanner::Stop()
 {
-    m_cancel = true;
-    if (m_thread.joinable())
+    if (!m_thread.joinable())
+        return;
+    m_shared->cancel = true;
+    std::unique_lock lock(m_shared->mutex);
+    const bool ended = m_shared->threadEnded.wait_for(lock, kStopBound, [this] { return !m_shared->running; });
+    lock.unlock();
+    if (ended) {
         m_thread.join();
+        return;
+    }
+    m_thread.detach();
+    m_givenUp = true;
 }
 
-void BatchScanner::Run(ScanDevice& device, int pageLimit)
+bool BatchScanner::GivenUp() const
+{
+    return m_givenUp;
+}
+
+// The thread holds its own share of the state and of the device: both stay while it runs.
+void BatchScanner::Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<ScanDevice>& device,
+                       int pageLimit)
+{
+    ReadPages(*shared, *device, pageLimit);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->running = false;
+    }
+    shared->threadEnded.notify_all();
+}
+
+void BatchScanner::ReadPages(Shared& shared, ScanDevice& device, int pageLimit)
 {
     for (int read = 0; pageLimit == 0 || read < pageLimit; ++read) {
         ScannedPage page;
-        const SANE_Status status = ReadPage(device, m_cancel, page);
-        if (status != SANE_STATUS_GOOD)
-            return Finish(status);
-        {
-            std::lock_guard lock(m_mutex);
-            m_pages.push_back(std::move(page));
-            ++m_pagesRead;
+        const SANE_Status status = ReadPage(device, shared.cancel, page);
+        if (status != SANE_STATUS_GOOD) {
+            shared.Finish(status);
+            device.Cancel();
+            return;
         }
-        Signal();
-        if (m_cancel)
-            return Finish(SANE_STATUS_CANCELLED);
+        {
+            std::lock_guard lock(shared.mutex);
+            shared.pages.push_back(std::move(page));
+            ++shared.pagesRead;
+        }
+        shared.Signal();
+        if (shared.cancel) {
+            shared.Finish(SANE_STATUS_CANCELLED);
+            return;
+        }
     }
     // The last page read to its end: the device goes back to idle.
+    shared.Finish(SANE_STATUS_GOOD);
     device.Cancel();
-    Finish(SANE_STATUS_GOOD);
-}
-
-void BatchScanner::Finish(SANE_Status status)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_finished = true;
-        m_endStatus = status;
-    }
-    Signal();
 }
 
 bool BatchScanner::TakePage(ScannedPage& page)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_pages.empty())
+    std::lock_guard lock(m_shared->mutex);
+    if (m_shared->pages.empty())
         return false;
-    page = std::move(m_pages.front());
-    m_pages.pop_front();
+    page = std::move(m_shared->pages.front());
+    m_shared->pages.pop_front();
     return true;
 }
 
 void BatchScanner::DropPages()
 {
-    std::lock_guard lock(m_mutex);
-    m_pages.clear();
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->pages.clear();
 }
 
 BatchState BatchScanner::State() const
 {
-    std::lock_guard lock(m_mutex);
-    return {m_pages.size(), m_finished, m_endStatus, m_pagesRead};
+    std::lock_guard lock(m_shared->mutex);
+    return {m_shared->pages.size(), m_shared->finished, m_shared->endStatus, m_shared->pagesRead, m_givenUp};
 }

@@ -5,14 +5,21 @@
 #include "SourceEvent.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 // Reads the pages of one batch on a thread of its own, so the scanner is never kept waiting by
 // the user interface, and signals every finished page and the batch's end on an eventfd.
+// Nothing waits for the device without bound: a device that does not let its thread go within
+// kStopBound is given up, its thread left to itself and the device never called again.
 class BatchScanner {
 public:
+    static constexpr std::chrono::seconds kStopBound {10};
+
     BatchScanner();
     ~BatchScanner();
     BatchScanner(const BatchScanner&) = delete;
@@ -24,10 +31,14 @@ public:
     void Drain();
 
     // Reads pages until the feeder is empty (SANE_STATUS_NO_DOCS), an error, or pageLimit pages
-    // (0: no limit). The feeder is never started again after NO_DOCS.
-    void Start(ScanDevice& device, int pageLimit);
-    // Asks the thread to stop after its current block and waits for it.
+    // (0: no limit). The feeder is never started again after NO_DOCS. The batch's end is
+    // signalled before the device is cancelled, since a failed device may never return from
+    // the cancel. Nothing starts once the device was given up.
+    void Start(std::shared_ptr<ScanDevice> device, int pageLimit);
+    // Asks the thread to stop after its current block and waits for it, kStopBound at most.
     void Stop();
+    // The device did not let its thread go in time: it must not be used again.
+    bool GivenUp() const;
 
     bool TakePage(ScannedPage& page);
     void DropPages();
@@ -36,15 +47,29 @@ public:
     BatchState State() const;
 
 private:
-    void Run(ScanDevice& device, int pageLimit);
-    void Finish(SANE_Status status);
+    // What the thread and the scanner share; it lives as long as the longer of the two, so a
+    // thread left behind that returns at last touches nothing that is gone.
+    struct Shared {
+        Shared();
+        ~Shared();
+        void Signal();
+        void Finish(SANE_Status status);
 
-    int m_eventFd = -1;
+        int eventFd = -1;
+        std::atomic<bool> cancel {false};
+        std::mutex mutex;
+        std::condition_variable threadEnded;
+        bool running = false;
+        std::deque<ScannedPage> pages;
+        bool finished = true;
+        SANE_Status endStatus = SANE_STATUS_GOOD;
+        int pagesRead = 0;
+    };
+
+    static void Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<ScanDevice>& device, int pageLimit);
+    static void ReadPages(Shared& shared, ScanDevice& device, int pageLimit);
+
+    std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
-    std::atomic<bool> m_cancel {false};
-    mutable std::mutex m_mutex;
-    std::deque<ScannedPage> m_pages;
-    bool m_finished = true;
-    SANE_Status m_endStatus = SANE_STATUS_GOOD;
-    int m_pagesRead = 0;
+    bool m_givenUp = false;
 };

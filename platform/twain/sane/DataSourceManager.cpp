@@ -56,8 +56,9 @@ TwainResult DataSourceManager::Parent(TW_UINT16 msg, TwainWindow* parent, pTW_ID
         if (m_open)
             return Failed(TWCC_SEQERROR);
         SANE_Int version = 0;
-        if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
+        if (!m_saneInitialised && sane_init(&version, nullptr) != SANE_STATUS_GOOD)
             return Failed(TWCC_BUMMER);
+        m_saneInitialised = true;
         m_parent = *parent;
         origin->Id = m_nextAppId++;
         m_open = true;
@@ -66,9 +67,12 @@ TwainResult DataSourceManager::Parent(TW_UINT16 msg, TwainWindow* parent, pTW_ID
     if (msg == MSG_CLOSEDSM) {
         if (!m_open)
             return Failed(TWCC_SEQERROR);
-        m_source.reset();
+        DropSource();
         m_sources.Clear();
-        sane_exit();
+        if (!m_keepSane) {
+            sane_exit();
+            m_saneInitialised = false;
+        }
         m_open = false;
         m_parent = nullptr;
         return Succeeded();
@@ -151,8 +155,15 @@ TwainResult DataSourceManager::CloseSource(const TW_IDENTITY& identity)
 {
     if (!m_source || identity.Id != m_source->Identity().Id)
         return Failed(TWCC_NODS);
-    m_source.reset();
+    DropSource();
     return Succeeded();
+}
+
+void DataSourceManager::DropSource()
+{
+    if (m_source && !m_source->StopBatch())
+        m_keepSane = true;
+    m_source.reset();
 }
 
 TwainResult DataSourceManager::ToSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
@@ -172,6 +183,9 @@ TwainResult DataSourceManager::ToSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 m
             return m_source->PendingTransfers(msg, *static_cast<TW_PENDINGXFERS*>(data));
         case DAT_EVENTDESCRIPTOR:
             return msg == MSG_GET ? m_source->EventDescriptor(*static_cast<TW_INT32*>(data))
+                                  : Failed(TWCC_BADPROTOCOL);
+        case DAT_STATUSUTF8:
+            return msg == MSG_GET ? m_source->StatusText(*static_cast<TW_STATUSUTF8*>(data))
                                   : Failed(TWCC_BADPROTOCOL);
         default:
             return Failed(TWCC_BADPROTOCOL);

@@ -23,8 +23,12 @@ private:
     TW_UINT16 Status(pTW_IDENTITY dest, TW_STATUS* status);
     const SourceEntry* DefaultEntry();
     bool IsOpenSource(pTW_IDENTITY dest) const;
+    void DropSource();
 
     bool m_open = false;
+    bool m_saneInitialised = false;
+    // A device was given up inside a SANE call: sane_exit would wait for it, so SANE stays up.
+    bool m_keepSane = false;
     TwainWindow m_parent = nullptr;
     TW_UINT32 m_nextAppId = 1;
     SourceTable m_sources;

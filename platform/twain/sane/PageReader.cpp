@@ -30,15 +30,11 @@ SANE_Status ReadRows(ScanDevice& device, const std::atomic<bool>& cancel, std::v
         const SANE_Status status = device.Read(block.data(), kBlockSize, length);
         if (status == SANE_STATUS_EOF)
             return SANE_STATUS_GOOD;
-        if (status != SANE_STATUS_GOOD) {
-            device.Cancel();
+        if (status != SANE_STATUS_GOOD)
             return status;
-        }
         rows.insert(rows.end(), block.begin(), block.begin() + std::clamp(length, 0, kBlockSize));
-        if (cancel) {
-            device.Cancel();
+        if (cancel)
             return SANE_STATUS_CANCELLED;
-        }
     }
 }
 
@@ -48,11 +44,8 @@ SANE_Status ReadPage(ScanDevice& device, const std::atomic<bool>& cancel, Scanne
 {
     page = {};
     SANE_Status status = device.Start();
-    if (status != SANE_STATUS_GOOD) {
-        // Nothing was started, so nothing can hang: the device goes back to idle.
-        device.Cancel();
+    if (status != SANE_STATUS_GOOD)
         return status;
-    }
     SANE_Parameters parameters {};
     status = device.GetParameters(parameters);
     if (status != SANE_STATUS_GOOD || !Supported(parameters)) {
@@ -60,7 +53,6 @@ SANE_Status ReadPage(ScanDevice& device, const std::atomic<bool>& cancel, Scanne
         int length = 0;
         uint8_t byte = 0;
         device.Read(&byte, 1, length);
-        device.Cancel();
         return status != SANE_STATUS_GOOD ? status : SANE_STATUS_UNSUPPORTED;
     }
     page.width = parameters.pixels_per_line;

@@ -3,6 +3,8 @@
 #include "DsmMemory.h"
 #include "PackedDib.h"
 
+#include <cstring>
+
 std::unique_ptr<SaneSource> SaneSource::Open(const std::string& deviceName, const TW_IDENTITY& identity,
                                              TW_UINT16& conditionCode)
 {
@@ -16,14 +18,21 @@ std::unique_ptr<SaneSource> SaneSource::Open(const std::string& deviceName, cons
 }
 
 SaneSource::SaneSource(SANE_Handle handle, const TW_IDENTITY& identity)
-    : m_handle(handle), m_identity(identity), m_device(handle), m_capabilities(handle)
+    : m_handle(handle), m_identity(identity), m_device(std::make_shared<SaneScanDevice>(handle)),
+      m_capabilities(handle)
 {
 }
 
 SaneSource::~SaneSource()
 {
+    if (StopBatch())
+        sane_close(m_handle);
+}
+
+bool SaneSource::StopBatch()
+{
     m_batch.Stop();
-    sane_close(m_handle);
+    return !m_batch.GivenUp();
 }
 
 const TW_IDENTITY& SaneSource::Identity() const
@@ -33,6 +42,8 @@ const TW_IDENTITY& SaneSource::Identity() const
 
 TwainResult SaneSource::Capability(TW_UINT16 msg, TW_CAPABILITY& capability)
 {
+    if (m_batch.GivenUp())
+        return Failed(TWCC_CHECKDEVICEONLINE);
     if (msg == MSG_GET || msg == MSG_GETCURRENT)
         return m_capabilities.Get(capability);
     if (msg != MSG_SET)
@@ -43,11 +54,15 @@ TwainResult SaneSource::Capability(TW_UINT16 msg, TW_CAPABILITY& capability)
 }
 
 // Without a user interface of its own the source starts scanning at once, whatever ShowUI says.
+// A device given up while the source was enabled still lets the source be disabled: the
+// client then learns of it through TWRC_CHECKSTATUS.
 TwainResult SaneSource::UserInterface(TW_UINT16 msg, const TW_USERINTERFACE&)
 {
     if (msg == MSG_ENABLEDS) {
         if (m_state != 4)
             return Failed(TWCC_SEQERROR);
+        if (m_batch.GivenUp())
+            return Failed(TWCC_CHECKDEVICEONLINE);
         m_capabilities.ApplyForBatch();
         m_batch.Start(m_device, m_capabilities.PageLimit());
         m_closeRequested = false;
@@ -57,11 +72,11 @@ TwainResult SaneSource::UserInterface(TW_UINT16 msg, const TW_USERINTERFACE&)
     if (msg == MSG_DISABLEDS) {
         if (m_state != 5)
             return Failed(TWCC_SEQERROR);
-        m_batch.Stop();
+        const bool stopped = StopBatch();
         m_batch.DropPages();
         m_batch.Drain();
         m_state = 4;
-        return Succeeded();
+        return stopped ? Succeeded() : TwainResult {TWRC_CHECKSTATUS, TWCC_CHECKDEVICEONLINE};
     }
     return Failed(TWCC_BADPROTOCOL);
 }
@@ -77,12 +92,15 @@ TwainResult SaneSource::ProcessEvent(TW_EVENT& event)
     if (m_state != 5)
         return Succeeded(TWRC_NOTDSEVENT);
     m_batch.Drain();
-    event.TWMessage = NextSourceEvent(m_batch.State(), m_closeRequested);
+    const BatchState batch = m_batch.State();
+    event.TWMessage = NextSourceEvent(batch, m_closeRequested);
     if (event.TWMessage == MSG_XFERREADY)
         m_state = 6;
-    else if (event.TWMessage == MSG_CLOSEDSREQ)
-        m_closeRequested = true;
-    return Succeeded(event.TWMessage == MSG_NULL ? TWRC_NOTDSEVENT : TWRC_DSEVENT);
+    if (event.TWMessage != MSG_CLOSEDSREQ)
+        return Succeeded(event.TWMessage == MSG_NULL ? TWRC_NOTDSEVENT : TWRC_DSEVENT);
+    // The close request carries the device's condition: the client reads it with DAT_STATUS.
+    m_closeRequested = true;
+    return {TWRC_DSEVENT, DeviceCondition(batch)};
 }
 
 bool SaneSource::TakeCurrentPage()
@@ -151,7 +169,7 @@ TwainResult SaneSource::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS& pending
     if (msg == MSG_RESET) {
         if (m_state != 6)
             return Failed(TWCC_SEQERROR);
-        m_batch.Stop();
+        StopBatch();
         m_batch.DropPages();
         m_current = {};
         m_hasCurrent = false;
@@ -169,5 +187,26 @@ TwainResult SaneSource::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS& pending
 TwainResult SaneSource::EventDescriptor(TW_INT32& fd) const
 {
     fd = m_batch.EventDescriptor();
+    return Succeeded();
+}
+
+TwainResult SaneSource::StatusText(TW_STATUSUTF8& status) const
+{
+    const BatchState batch = m_batch.State();
+    const TW_UINT16 condition = DeviceCondition(batch);
+    if (condition == TWCC_SUCCESS || condition == TWCC_CHECKDEVICEONLINE || status.Status.ConditionCode != condition)
+        return Failed(TWCC_BADVALUE);
+    const char* text = sane_strstatus(batch.endStatus);
+    const auto size = static_cast<TW_UINT32>(std::strlen(text) + 1);
+    TW_HANDLE handle = DSM_MemAllocate(size);
+    auto* bytes = static_cast<char*>(DSM_MemLock(handle));
+    if (!bytes) {
+        DSM_MemFree(handle);
+        return Failed(TWCC_LOWMEMORY);
+    }
+    std::memcpy(bytes, text, size);
+    DSM_MemUnlock(handle);
+    status.Size = size;
+    status.UTF8string = handle;
     return Succeeded();
 }

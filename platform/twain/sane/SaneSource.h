@@ -15,6 +15,7 @@ public:
     // Null, with the condition code, when the device does not open.
     static std::unique_ptr<SaneSource> Open(const std::string& deviceName, const TW_IDENTITY& identity,
                                             TW_UINT16& conditionCode);
+    // The device is closed unless it was given up: a device left in a call is never used again.
     ~SaneSource();
     SaneSource(const SaneSource&) = delete;
     SaneSource& operator=(const SaneSource&) = delete;
@@ -28,6 +29,12 @@ public:
     TwainResult NativeTransfer(TW_HANDLE& bitmap);
     TwainResult PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS& pending);
     TwainResult EventDescriptor(TW_INT32& fd) const;
+    // The device's own words (sane_strstatus) for the failure it reported with its close request.
+    TwainResult StatusText(TW_STATUSUTF8& status) const;
+
+    // Stops a running batch, BatchScanner::kStopBound at most; false when its device had to be
+    // given up then or before, which may leave a thread inside SANE.
+    bool StopBatch();
 
 private:
     SaneSource(SANE_Handle handle, const TW_IDENTITY& identity);
@@ -38,7 +45,8 @@ private:
 
     SANE_Handle m_handle;
     TW_IDENTITY m_identity;
-    SaneScanDevice m_device;
+    // Shared with the batch's thread, which may outlive the source when the device is given up.
+    std::shared_ptr<SaneScanDevice> m_device;
     SaneCapabilities m_capabilities;
     BatchScanner m_batch;
     int m_state = 4;

@@ -34,6 +34,8 @@ public:
     TW_UINT16 LastRC() const { return m_nLastRC; }
     bool DsmOpen() const { return m_bDSMOpen; }
     bool SourceOpen() const { return m_bSourceOpen; }
+    TW_UINT16 DeviceCondition() const { return m_nDeviceCondition; }
+    const std::string& DeviceError() const { return m_strDeviceError; }
     void ChooseSource() { m_bSourceSelected = true; }
 
     std::vector<int> pages;
@@ -447,6 +449,58 @@ TEST_F(CTwainTest, CloseRequestClosesSourceAndNotifies)
     EXPECT_EQ(Triplets(), (std::vector<Triplet> {{DAT_EVENT, MSG_PROCESSEVENT},
                                                  {DAT_USERINTERFACE, MSG_DISABLEDS},
                                                  {DAT_IDENTITY, MSG_CLOSEDS}}));
+}
+
+// A source that closes on a device failure gives the condition with its request; its words for
+// it are read while it is still open, and the text's memory goes back to the manager.
+TEST_F(CTwainTest, CloseRequestWithAConditionKeepsItWithTheSourcesWords)
+{
+    RecordingTwain twain;
+    Enable(twain);
+    m_dsm->events = {MSG_CLOSEDSREQ};
+    m_dsm->eventCondition = TWCC_PAPERJAM;
+    m_dsm->conditionText = "Document feeder jammed";
+    EXPECT_FALSE(twain.ProcessMessage({}));
+    EXPECT_EQ(twain.sourceClosed, 1);
+    EXPECT_EQ(twain.DeviceCondition(), TWCC_PAPERJAM);
+    EXPECT_EQ(twain.DeviceError(), "Document feeder jammed");
+    EXPECT_EQ(Triplets(), (std::vector<Triplet> {{DAT_EVENT, MSG_PROCESSEVENT},
+                                                 {DAT_STATUSUTF8, MSG_GET},
+                                                 {DAT_USERINTERFACE, MSG_DISABLEDS},
+                                                 {DAT_IDENTITY, MSG_CLOSEDS}}));
+    EXPECT_TRUE(m_dsm->liveHandles.empty());
+}
+
+// A disable answered with TWRC_CHECKSTATUS has disabled the source, but its device was given
+// up; a failure told before keeps its words. The next enable starts with nothing noted.
+TEST_F(CTwainTest, DisableWithCheckStatusDisablesAndNotesTheLostDevice)
+{
+    const struct {
+        TW_UINT16 closeCondition;
+        const char* words;
+    } cases[] = {{TWCC_SUCCESS, ""}, {TWCC_PAPERJAM, "Document feeder jammed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closeCondition);
+        m_dsm->Reset();
+        RecordingTwain twain;
+        Enable(twain);
+        AddRule(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, 0xFFFF, TWRC_CHECKSTATUS);
+        m_dsm->conditionCode = TWCC_CHECKDEVICEONLINE;
+        m_dsm->events = {MSG_CLOSEDSREQ};
+        m_dsm->eventCondition = c.closeCondition;
+        m_dsm->conditionText = c.words;
+        twain.ProcessMessage({});
+        EXPECT_EQ(twain.sourceClosed, 1);
+        EXPECT_FALSE(twain.IsSourceEnabled());
+        EXPECT_EQ(twain.DeviceCondition(), TWCC_CHECKDEVICEONLINE);
+        EXPECT_EQ(twain.DeviceError(), c.words);
+
+        m_dsm->rules.clear();
+        ASSERT_TRUE(twain.OpenSource());
+        ASSERT_TRUE(twain.EnableSource());
+        EXPECT_EQ(twain.DeviceCondition(), TWCC_SUCCESS);
+        EXPECT_EQ(twain.DeviceError(), "");
+    }
 }
 
 TEST_F(CTwainTest, CloseOkIsIgnored)

@@ -1,5 +1,6 @@
 // A network scanner whose daemon goes away in the middle of a batch: the batch ends at once, as
-// a jam ends it, with the pages stored so far; the program runs on and can scan again.
+// a jam ends it, with the pages stored so far, and a message names SANE's reason and the pages
+// kept, since sheets may still lie in the feeder; the program runs on and can scan again.
 #include "NetworkScanner.h"
 #include "ScannerDlgFixture.h"
 
@@ -10,6 +11,7 @@
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 class NetworkScannerDlgTest : public ScannerDlgFixture {
@@ -57,7 +59,10 @@ TEST_F(NetworkScannerDlgTest, DaemonKilledMidBatchEndsTheBatchAtOnceAndScanningG
     EXPECT_GE(stored, 2u);
     EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), stored);
     EXPECT_EQ(size_t(m_dlg->m_lcPages->topLevelItemCount()), stored);
-    EXPECT_TRUE(m_boxes.Texts().empty());
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "The scanner reported an error: Error during device I/O. " +
+                                           std::to_string(stored) + " pages of this batch were kept.");
+    EXPECT_EQ(m_boxes.Boxes()[0].icon, BoxIcon::Exclamation);
 
     // The batch's timer still ends it; its pages then stay as they are.
     ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 7; }, 20000));
@@ -74,4 +79,5 @@ TEST_F(NetworkScannerDlgTest, DaemonKilledMidBatchEndsTheBatchAtOnceAndScanningG
     EXPECT_TRUE(m_dlg->isEnabled());
     EXPECT_FALSE(PagesIn(m_app->GetUnprocessedDir(), 9).empty());
     EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), stored);
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "a batch that ends normally says nothing";
 }

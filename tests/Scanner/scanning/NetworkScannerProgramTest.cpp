@@ -1,5 +1,6 @@
 // The real Scanner scanning from a network scanner whose daemon is killed in the middle of a
-// batch: the libraries then write to a dead socket, which must not end the program.
+// batch: the libraries then write to a dead socket, which must not end the program, and the
+// user is told that the scanner failed.
 #include "NetworkScanner.h"
 #include "ProcessSignals.h"
 #include "TempProgramFolder.h"
@@ -18,6 +19,8 @@
 namespace {
 // As xdotool matches it: a regular expression.
 const QString kDialogTitle = QStringLiteral("Corvane - Document Scanner \\(V11\\.5\\.300\\)");
+// A message box is titled with the program's name.
+const QString kBoxTitle = QStringLiteral("Scanner");
 
 class NetworkScannerProgramTest : public ::testing::Test {
 protected:
@@ -100,12 +103,20 @@ TEST_F(NetworkScannerProgramTest, DaemonKilledMidBatchLeavesTheProgramRunningWit
         << "pages " << StoredPages() << " running " << (m_process.state() == QProcess::Running);
     m_scanner.Kill();
 
+    // The batch ends at once with a message over the dialog (its text is checked in
+    // NetworkScannerDlgTest; the screen is kept for a look).
+    ASSERT_TRUE(WaitFor([this] { return m_display.ShowsWindow(kBoxTitle); }, 20000)) << "no message appeared";
+    m_display.Screenshot(QStringLiteral(ARTIFACT_DIR "/network-scanner-lost.png"));
+    const int kept = StoredPages();
+    EXPECT_GE(kept, 2);
+    ASSERT_TRUE(m_display.PressKey(kBoxTitle, QStringLiteral("Return")));
+
     // Past the end-of-batch timer, whose closing of the source writes to the dead daemon too.
     EXPECT_FALSE(m_process.waitForFinished(8000))
         << "the program ended: exit status " << m_process.exitStatus() << " code " << m_process.exitCode();
     ASSERT_EQ(m_process.state(), QProcess::Running);
     const int stored = StoredPages();
-    EXPECT_GE(stored, 2);
+    EXPECT_EQ(stored, kept);
 
     // Enabled again, the dialog closes on Escape and the program ends normally.
     ASSERT_TRUE(m_display.PressKey(kDialogTitle, QStringLiteral("Escape")));

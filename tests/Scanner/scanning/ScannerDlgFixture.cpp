@@ -125,6 +125,11 @@ void ScannerDlgFixture::ScriptPages(const std::string& kinds)
     m_scriptedPages = int(pages.size());
 }
 
+void ScannerDlgFixture::ScriptLostDevice()
+{
+    Function<ScriptLostDeviceProc>(m_manager, kScriptLostDeviceName)();
+}
+
 int ScannerDlgFixture::Count(TW_UINT16 dat, TW_UINT16 msg) const
 {
     return Function<ScriptCountProc>(m_manager, kScriptCountName)(dat, msg);

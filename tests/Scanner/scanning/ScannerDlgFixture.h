@@ -31,6 +31,8 @@ protected:
     void ScriptSources(const std::vector<TW_IDENTITY>& sources, int userSelect = -1);
     // 'D' a document page, 'B' a blank page, 'C' a transfer the source cancels.
     void ScriptPages(const std::string& kinds);
+    // The source gives its device up when the batch closes it (see ScriptLostDeviceProc).
+    void ScriptLostDevice();
     int Count(TW_UINT16 dat, TW_UINT16 msg) const;
 
     // Chooses the supplier from the list as the user would, and presses Scan.

@@ -32,7 +32,8 @@ class ScannerDlgSaneTest : public ScannerDlgFixture {
 protected:
     const char* ManagerLibrary() const override { return TWAINDSM_LIBRARY; }
 
-    void UseTestScanner(const std::string& picture)
+    // settings: further lines of test.conf (e.g. a read status to play).
+    void UseTestScanner(const std::string& picture, const std::string& settings = {})
     {
         const QTemporaryDir& config = SaneConfigFolder();
         ASSERT_TRUE(config.isValid());
@@ -45,7 +46,7 @@ protected:
         std::ostringstream conf;
         for (std::string line; std::getline(stock, line);)
             conf << (line.rfind("test-picture", 0) == 0 ? "test-picture \"" + picture + "\"" : line) << "\n";
-        std::ofstream(folder + "/test.conf") << conf.str();
+        std::ofstream(folder + "/test.conf") << conf.str() << settings;
         QFile::copy(QStringLiteral(SANE_FIXTURES "/dll.conf"), config.path() + QStringLiteral("/dll.conf"));
         setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
         m_app->SetManufacturer("Noname");
@@ -101,6 +102,28 @@ TEST_F(ScannerDlgSaneTest, FeederBatchOfDocumentsEndsFiveSecondsAfterTheLastPage
     EXPECT_TRUE(m_dlg->m_btnLast->isEnabled());
     EXPECT_FALSE(m_dlg->IsLoaded()) << "the end of the batch unloads the manager";
     EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+// A jam ends the batch at once and a message names SANE's reason. The test backend may never
+// return from the cancel that follows a jam: the scanner is then given up within its bound and
+// the message says that too.
+TEST_F(ScannerDlgSaneTest, JamEndsTheBatchWithAMessageNamingIt)
+{
+    UseTestScanner("Color pattern", "read-status-code \"SANE_STATUS_JAMMED\"\n");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    PressScan(7);
+    ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start";
+    ASSERT_TRUE(WaitForBatchEnd(60000)) << "the dialog stays disabled";
+    EXPECT_FALSE(m_dlg->IsLoaded());
+    EXPECT_TRUE(PagesIn(m_app->GetUnprocessedDir(), 7).empty());
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    const std::string text = m_boxes.Boxes()[0].text;
+    EXPECT_TRUE(text == "The scanner reported an error: Document feeder jammed. No pages of this batch were kept." ||
+                text == "The scanner reported an error: Document feeder jammed. It no longer responds. No pages of "
+                        "this batch were kept.")
+        << text;
+    EXPECT_EQ(m_boxes.Boxes()[0].icon, BoxIcon::Exclamation);
 }
 
 TEST_F(ScannerDlgSaneTest, BlankPagesGoToBlanksAndAreNeitherListedNorShown)

@@ -196,6 +196,32 @@ TEST_F(ScannerDlgTest, CancelledTransferEmptiesTheViewAndKeepsStoredPages)
     EXPECT_EQ(m_dlg->m_nLastNAID, 7);
 }
 
+// A scanner that had to be given up when the batch closed it (it stopped answering): the batch
+// ends as usual with its pages, and a message says the scanner does not respond. A batch
+// that ends normally says nothing.
+TEST_F(ScannerDlgTest, ScannerGivenUpAtTheBatchEndIsNamedAndThePagesStay)
+{
+    ScriptPages("DBD");
+    ScriptLostDevice();
+    ScanFor(7);
+    EndBatch();
+    EXPECT_TRUE(m_dlg->isEnabled());
+    EXPECT_FALSE(m_dlg->IsLoaded());
+    EXPECT_EQ(m_dlg->m_nLastNAID, 7);
+    EXPECT_EQ(m_dlg->m_lcPages->topLevelItemCount(), 2);
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), 2u);
+    EXPECT_EQ(PagesIn(m_app->GetBlanksDir(), 7).size(), 1u);
+    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes.Boxes()[0].text, "The scanner does not respond. 3 pages of this batch were kept.");
+    EXPECT_EQ(m_boxes.Boxes()[0].icon, BoxIcon::Exclamation);
+
+    WaitForNextSecond();
+    ScriptPages("D");
+    ScanFor(9);
+    EndBatch();
+    EXPECT_EQ(m_boxes.Boxes().size(), 1u);
+}
+
 TEST_F(ScannerDlgTest, DisabledDuringTheBatchAndDeafToCloseRequests)
 {
     ScriptPages("");

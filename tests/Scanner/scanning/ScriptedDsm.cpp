@@ -101,6 +101,14 @@ TW_UINT16 Answer(const ScriptedCall& call, pTW_IDENTITY origin, TW_MEMREF data)
         }
         return rc;
     }
+    if (call.dat == DAT_STATUSUTF8) {
+        if (control.conditionText.empty())
+            return TWRC_FAILURE;
+        auto* words = static_cast<TW_STATUSUTF8*>(data);
+        words->Size = static_cast<TW_UINT32>(control.conditionText.size() + 1);
+        words->UTF8string = Allocate(words->Size);
+        std::memcpy(static_cast<uint8_t*>(words->UTF8string) + kHeader, control.conditionText.c_str(), words->Size);
+    }
     if (call.dat == DAT_PENDINGXFERS)
         static_cast<TW_PENDINGXFERS*>(data)->Count =
             call.msg == MSG_ENDXFER ? static_cast<TW_UINT16>(control.transfers.size()) : 0;
@@ -120,7 +128,9 @@ SCRIPTED_EXPORT TW_UINT16 DSM_Entry(pTW_IDENTITY pOrigin, pTW_IDENTITY pDest, TW
                                     TW_UINT16 MSG, TW_MEMREF pData)
 {
     if (DG == DG_CONTROL && DAT == DAT_STATUS) {
-        static_cast<TW_STATUS*>(pData)->ConditionCode = Control().conditionCode;
+        const bool afterEvent = !Control().calls.empty() && Control().calls.back().dat == DAT_EVENT;
+        static_cast<TW_STATUS*>(pData)->ConditionCode = afterEvent ? Control().eventCondition
+                                                                   : Control().conditionCode;
         return TWRC_SUCCESS;
     }
     const ScriptedCall call = Record(DG, DAT, MSG, pDest != nullptr, pData);

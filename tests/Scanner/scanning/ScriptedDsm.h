@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <set>
+#include <string>
 #include <vector>
 
 struct ScriptedCall {
@@ -43,6 +44,10 @@ struct ScriptedDsmControl {
     // The value MSG_GET of CAP_XFERCOUNT reports.
     TW_UINT32 currentXferCount = 5;
     TW_UINT16 conditionCode = TWCC_BUMMER;
+    // What DAT_STATUS reports right after an event (a close request's condition), and the
+    // source's words that DAT_STATUSUTF8 gives for it (none: the call fails).
+    TW_UINT16 eventCondition = TWCC_SUCCESS;
+    std::string conditionText;
     std::set<TW_HANDLE> liveHandles;
     int transfersDone = 0;
 

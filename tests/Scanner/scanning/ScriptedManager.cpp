@@ -25,6 +25,8 @@ struct Script {
     size_t page = 0;
     bool enabled = false;
     int eventFd = -1;
+    bool loseDevice = false;
+    TW_UINT16 condition = TWCC_SUCCESS;
     std::map<std::pair<TW_UINT16, TW_UINT16>, int> counts;
 };
 
@@ -123,7 +125,9 @@ TW_UINT16 Control(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
     Script& s = S();
     switch (dat) {
     case DAT_PARENT:
+        return TWRC_SUCCESS;
     case DAT_STATUS:
+        static_cast<TW_STATUS*>(data)->ConditionCode = std::exchange(s.condition, TWCC_SUCCESS);
         return TWRC_SUCCESS;
     case DAT_IDENTITY:
         return Identity(msg, static_cast<TW_IDENTITY*>(data));
@@ -132,6 +136,10 @@ TW_UINT16 Control(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
     case DAT_USERINTERFACE:
         s.enabled = msg == MSG_ENABLEDS;
         Signal(s.enabled && PagesLeft() > 0);
+        if (msg == MSG_DISABLEDS && s.loseDevice) {
+            s.condition = TWCC_CHECKDEVICEONLINE;
+            return TWRC_CHECKSTATUS;
+        }
         return TWRC_SUCCESS;
     case DAT_EVENTDESCRIPTOR:
         *static_cast<TW_INT32*>(data) = s.eventFd;
@@ -184,7 +192,13 @@ DSM_EXPORT void ScriptPages(const char* const* dibPaths, int count)
     for (int i = 0; i < count; ++i)
         s.pages.push_back(dibPaths[i] ? std::optional<std::string>(dibPaths[i]) : std::nullopt);
     s.page = 0;
+    s.loseDevice = false;
     s.counts.clear();
+}
+
+DSM_EXPORT void ScriptLostDevice()
+{
+    S().loseDevice = true;
 }
 
 DSM_EXPORT int ScriptCount(TW_UINT16 dat, TW_UINT16 msg)

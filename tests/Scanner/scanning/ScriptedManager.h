@@ -14,9 +14,13 @@ using ScriptPagesProc = void (*)(const char* const* dibPaths, int count);
 // How often each triplet was sent since the last script (by message), and the default source.
 using ScriptCountProc = int (*)(TW_UINT16 dat, TW_UINT16 msg);
 using ScriptDefaultProc = const TW_IDENTITY* (*)();
+// The source gives its device up when it is disabled, as ours does with a device that does not
+// answer: TWRC_CHECKSTATUS, then TWCC_CHECKDEVICEONLINE from DAT_STATUS. Until the next pages.
+using ScriptLostDeviceProc = void (*)();
 }
 
 constexpr const char* kScriptSourcesName = "ScriptSources";
 constexpr const char* kScriptPagesName = "ScriptPages";
 constexpr const char* kScriptCountName = "ScriptCount";
 constexpr const char* kScriptDefaultName = "ScriptDefault";
+constexpr const char* kScriptLostDeviceName = "ScriptLostDevice";

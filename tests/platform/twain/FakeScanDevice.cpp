@@ -49,6 +49,8 @@ void FakeScanDevice::Cancel()
     ++cancels;
     if (m_started && !m_readSinceStart)
         cancelledBeforeRead = true;
+    if (onCancel)
+        onCancel();
 }
 
 SANE_Parameters GrayParameters(int width, int lines, int depth)

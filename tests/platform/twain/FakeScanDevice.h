@@ -3,6 +3,7 @@
 #include "ScanDevice.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // A scripted device: each start takes the next page script; a page is its parameters and the
@@ -30,6 +31,8 @@ public:
     int cancels = 0;
     // Cancel between a successful start and its first read: what hangs SANE's test backend.
     bool cancelledBeforeRead = false;
+    // Runs inside every cancel, after it was counted: a device whose cancel does not return.
+    std::function<void()> onCancel;
 
 private:
     Page m_current;

@@ -81,6 +81,8 @@ struct Batch {
     std::vector<std::vector<uint8_t>> pages;
     std::vector<TW_IMAGEINFO> infos;
     int closeRequests = 0;
+    // The condition that came with the close request.
+    TW_UINT16 closeCondition = TWCC_SUCCESS;
 };
 
 // One application's conversation with the manager library, as CTwain holds it.
@@ -196,12 +198,27 @@ public:
                 continue;
             if (event.TWMessage == MSG_CLOSEDSREQ) {
                 ++batch.closeRequests;
+                batch.closeCondition = SourceCondition();
                 break;
             }
             if (event.TWMessage == MSG_XFERREADY)
                 Transfer(batch);
         }
         return batch;
+    }
+
+    // The source's words for a condition; empty when it gives none.
+    std::string ConditionText(TW_UINT16 condition)
+    {
+        TW_STATUSUTF8 words {{condition, 0}, 0, nullptr};
+        if (Source(DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &words) != TWRC_SUCCESS)
+            return {};
+        const auto* text = static_cast<const char*>(DsmGlobalLock(m_library, words.UTF8string));
+        std::string result(text, words.Size - 1);
+        EXPECT_EQ(words.Size, DsmGlobalSize(m_library, words.UTF8string));
+        DsmGlobalUnlock(m_library, words.UTF8string);
+        DsmGlobalFree(m_library, words.UTF8string);
+        return result;
     }
 
     QWidget& Window() { return m_window; }
@@ -477,7 +494,17 @@ TEST(SaneManager, JamAsksTheApplicationToCloseTheSource)
     const Batch batch = session.Run(5000ms);
     EXPECT_TRUE(batch.pages.empty());
     EXPECT_EQ(batch.closeRequests, 1);
-    EXPECT_EQ(session.Disable(), TWRC_SUCCESS);
+    // The request names the jam, and the source has SANE's words for it.
+    EXPECT_EQ(batch.closeCondition, TWCC_PAPERJAM);
+    EXPECT_EQ(session.ConditionText(TWCC_PAPERJAM), "Document feeder jammed");
+    EXPECT_EQ(session.ConditionText(TWCC_OPERATIONERROR), "");
+    // The test backend may never return from the cancel that follows a jam: the source then
+    // gives the device up within its bound, and says so.
+    const TW_UINT16 disabled = session.Disable();
+    if (disabled == TWRC_CHECKSTATUS)
+        EXPECT_EQ(session.SourceCondition(), TWCC_CHECKDEVICEONLINE);
+    else
+        EXPECT_EQ(disabled, TWRC_SUCCESS);
 }
 
 TEST(SaneManager, DisablingCancelsASlowScanPromptly)

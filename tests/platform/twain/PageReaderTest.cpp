@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "TestDeadline.h"
+
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <unistd.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 FakeScanDevice::Page LineartPage(int width, int lines, std::vector<FakeScanDevice::Block> reads)
 {
@@ -101,28 +107,29 @@ TEST(PageReader, PageWithoutRowsIsAnError)
     EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_IO_ERROR);
 }
 
-TEST(PageReader, EmptyFeederIsReportedAndTheDeviceIdled)
+// The cancel that ends a failed or stopped page is the caller's, once it has told of the end.
+TEST(PageReader, EmptyFeederIsReportedAndLeftToTheCaller)
 {
     FakeScanDevice device;
     std::atomic<bool> cancel {false};
     ScannedPage page;
     EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_NO_DOCS);
-    EXPECT_EQ(device.cancels, 1);
+    EXPECT_EQ(device.cancels, 0);
     EXPECT_EQ(device.readCalls, 0);
 }
 
-TEST(PageReader, ReadErrorCancelsAfterTheRead)
+TEST(PageReader, ReadErrorIsReportedWithoutACancel)
 {
     FakeScanDevice device;
     device.pages.push_back(LineartPage(8, 4, {Data({1}), {SANE_STATUS_JAMMED, {}}}));
     std::atomic<bool> cancel {false};
     ScannedPage page;
     EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_JAMMED);
-    EXPECT_EQ(device.cancels, 1);
-    EXPECT_FALSE(device.cancelledBeforeRead);
+    EXPECT_EQ(device.cancels, 0);
+    EXPECT_EQ(device.readCalls, 2);
 }
 
-TEST(PageReader, CancelComesOnlyAfterAFirstBlock)
+TEST(PageReader, CancelFlagStopsAfterAFirstBlock)
 {
     FakeScanDevice device;
     device.pages.push_back(LineartPage(8, 4, {Data({1}), Data({2}), Data({3})}));
@@ -130,8 +137,7 @@ TEST(PageReader, CancelComesOnlyAfterAFirstBlock)
     ScannedPage page;
     EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_CANCELLED);
     EXPECT_EQ(device.readCalls, 1);
-    EXPECT_EQ(device.cancels, 1);
-    EXPECT_FALSE(device.cancelledBeforeRead);
+    EXPECT_EQ(device.cancels, 0);
 }
 
 TEST(PageReader, UnsupportedFramesAreRefusedAfterARead)
@@ -144,7 +150,8 @@ TEST(PageReader, UnsupportedFramesAreRefusedAfterARead)
     std::atomic<bool> cancel {false};
     ScannedPage page;
     EXPECT_EQ(ReadPage(device, cancel, page), SANE_STATUS_UNSUPPORTED);
-    EXPECT_FALSE(device.cancelledBeforeRead);
+    EXPECT_EQ(device.readCalls, 1);
+    EXPECT_EQ(device.cancels, 0);
 }
 
 void WaitFinished(const BatchScanner& batch)
@@ -156,12 +163,16 @@ void WaitFinished(const BatchScanner& batch)
 
 TEST(BatchScanner, FeederBatchEndsAtNoDocsAndNeverStartsAgain)
 {
-    FakeScanDevice device;
+    auto shared = std::make_shared<FakeScanDevice>();
+    FakeScanDevice& device = *shared;
     for (int i = 0; i < 3; ++i)
         device.pages.push_back(LineartPage(8, 1, {Data({static_cast<uint8_t>(i)})}));
     BatchScanner batch;
-    batch.Start(device, 0);
+    batch.Start(shared, 0);
     WaitFinished(batch);
+    // The device is cancelled after the end was told: the thread is done once it is stopped.
+    batch.Stop();
+    EXPECT_FALSE(batch.GivenUp());
     EXPECT_EQ(batch.State().endStatus, SANE_STATUS_NO_DOCS);
     EXPECT_EQ(batch.State().pagesRead, 3);
     EXPECT_EQ(device.starts, 4);
@@ -177,12 +188,14 @@ TEST(BatchScanner, FeederBatchEndsAtNoDocsAndNeverStartsAgain)
 
 TEST(BatchScanner, PageLimitStopsAndIdlesTheDevice)
 {
-    FakeScanDevice device;
+    auto shared = std::make_shared<FakeScanDevice>();
+    FakeScanDevice& device = *shared;
     for (int i = 0; i < 3; ++i)
         device.pages.push_back(LineartPage(8, 1, {Data({1})}));
     BatchScanner batch;
-    batch.Start(device, 1);
+    batch.Start(shared, 1);
     WaitFinished(batch);
+    batch.Stop();
     EXPECT_EQ(batch.State().endStatus, SANE_STATUS_GOOD);
     EXPECT_EQ(batch.State().readyPages, 1u);
     EXPECT_EQ(device.starts, 1);
@@ -191,22 +204,91 @@ TEST(BatchScanner, PageLimitStopsAndIdlesTheDevice)
 
 TEST(BatchScanner, ErrorEndsTheBatchWithItsStatus)
 {
-    FakeScanDevice device;
+    auto shared = std::make_shared<FakeScanDevice>();
+    FakeScanDevice& device = *shared;
     device.pages.push_back(LineartPage(8, 1, {Data({1})}));
     device.pages.push_back(LineartPage(8, 1, {{SANE_STATUS_JAMMED, {}}}));
     device.pages.push_back(LineartPage(8, 1, {Data({1})}));
     BatchScanner batch;
-    batch.Start(device, 0);
+    batch.Start(shared, 0);
     WaitFinished(batch);
+    batch.Stop();
     EXPECT_EQ(batch.State().endStatus, SANE_STATUS_JAMMED);
     EXPECT_EQ(batch.State().pagesRead, 1);
     EXPECT_EQ(device.starts, 2);
+    EXPECT_EQ(device.cancels, 1);
+    EXPECT_FALSE(device.cancelledBeforeRead);
+}
+
+// A device that fails and then never returns from its cancel, as SANE's test backend can on a
+// jam: the failure is told at once, the stop gives the device up within its bound, and the
+// thread left behind touches nothing of the scanner when it returns at last.
+TEST(BatchScanner, DeviceThatNeverReturnsFromItsCancelIsGivenUp)
+{
+    TestDeadline deadline(BatchScanner::kStopBound + 60s, "DeviceThatNeverReturnsFromItsCancelIsGivenUp");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto device = std::make_shared<FakeScanDevice>();
+    device->pages.push_back(LineartPage(8, 1, {Data({1})}));
+    device->pages.push_back(LineartPage(8, 1, {Data({2}), {SANE_STATUS_JAMMED, {}}}));
+    device->onCancel = [released] { released.wait(); };
+    std::weak_ptr<FakeScanDevice> left = device;
+    {
+        BatchScanner batch;
+        batch.Start(std::move(device), 0);
+        WaitFinished(batch);
+        EXPECT_EQ(batch.State().endStatus, SANE_STATUS_JAMMED);
+        EXPECT_FALSE(batch.GivenUp());
+
+        batch.Stop();
+        EXPECT_TRUE(batch.GivenUp());
+        const BatchState state = batch.State();
+        EXPECT_TRUE(state.givenUp);
+        EXPECT_EQ(state.pagesRead, 1);
+        ScannedPage page;
+        EXPECT_TRUE(batch.TakePage(page)) << "the page read before the failure stays";
+        // Given up once, the device is never started again.
+        auto other = std::make_shared<FakeScanDevice>();
+        batch.Start(other, 0);
+        batch.Stop();
+        EXPECT_EQ(other->starts, 0);
+    }
+    release.set_value();
+    for (int i = 0; i < 500 && !left.expired(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(left.expired()) << "the thread left behind did not end once its cancel returned";
+}
+
+// The thread of a device given up is never waited for again, not even when the process ends.
+TEST(BatchScanner, ProcessEndsWhileAGivenUpDeviceHangs)
+{
+    TestDeadline deadline(BatchScanner::kStopBound + 60s, "ProcessEndsWhileAGivenUpDeviceHangs");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto device = std::make_shared<FakeScanDevice>();
+            device->pages.push_back(LineartPage(8, 1, {{SANE_STATUS_JAMMED, {}}}));
+            device->onCancel = [] {
+                for (;;)
+                    pause();
+            };
+            {
+                BatchScanner batch;
+                batch.Start(std::move(device), 0);
+                WaitFinished(batch);
+                batch.Stop();
+                if (!batch.GivenUp())
+                    std::_Exit(4);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BatchScanner, EventDescriptorIsReadableUntilDrained)
 {
-    FakeScanDevice device;
-    device.pages.push_back(LineartPage(8, 1, {Data({1})}));
+    auto device = std::make_shared<FakeScanDevice>();
+    device->pages.push_back(LineartPage(8, 1, {Data({1})}));
     BatchScanner batch;
     batch.Start(device, 0);
     WaitFinished(batch);
@@ -235,10 +317,39 @@ TEST(SourceEvent, PagesFirstThenACloseRequestOnlyWhereNoPageWouldEndTheBatch)
         {{0, true, SANE_STATUS_GOOD, 1}, false, MSG_NULL},
         {{0, true, SANE_STATUS_CANCELLED, 2}, false, MSG_NULL},
         {{0, true, SANE_STATUS_IO_ERROR, 2}, false, MSG_CLOSEDSREQ},
+        {{0, false, SANE_STATUS_GOOD, 3, true}, false, MSG_CLOSEDSREQ},
+        {{1, false, SANE_STATUS_GOOD, 3, true}, false, MSG_XFERREADY},
+        {{0, true, SANE_STATUS_JAMMED, 3, true}, true, MSG_NULL},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NextSourceEvent(c.batch, c.closeRequested), c.event)
-            << c.batch.readyPages << ' ' << c.batch.finished << ' ' << c.batch.endStatus << ' ' << c.batch.pagesRead;
+            << c.batch.readyPages << ' ' << c.batch.finished << ' ' << c.batch.endStatus << ' ' << c.batch.pagesRead
+            << ' ' << c.batch.givenUp;
+}
+
+// What the close request tells of the device: nothing for a normal end, TWAIN's nearest
+// condition for a failure, and the device as offline once it was given up.
+TEST(SourceEvent, DeviceConditionNamesFailuresOnly)
+{
+    const struct {
+        BatchState batch;
+        TW_UINT16 condition;
+    } cases[] = {
+        {{0, false, SANE_STATUS_GOOD, 2}, TWCC_SUCCESS},
+        {{0, true, SANE_STATUS_GOOD, 2}, TWCC_SUCCESS},
+        {{0, true, SANE_STATUS_NO_DOCS, 0}, TWCC_SUCCESS},
+        {{0, true, SANE_STATUS_CANCELLED, 1}, TWCC_SUCCESS},
+        {{0, true, SANE_STATUS_JAMMED, 1}, TWCC_PAPERJAM},
+        {{0, true, SANE_STATUS_COVER_OPEN, 0}, TWCC_INTERLOCK},
+        {{0, true, SANE_STATUS_NO_MEM, 0}, TWCC_LOWMEMORY},
+        {{0, true, SANE_STATUS_IO_ERROR, 2}, TWCC_OPERATIONERROR},
+        {{0, true, SANE_STATUS_DEVICE_BUSY, 0}, TWCC_OPERATIONERROR},
+        {{0, false, SANE_STATUS_GOOD, 2, true}, TWCC_CHECKDEVICEONLINE},
+        {{0, true, SANE_STATUS_JAMMED, 2, true}, TWCC_CHECKDEVICEONLINE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceCondition(c.batch), c.condition) << c.batch.finished << ' ' << c.batch.endStatus << ' '
+                                                         << c.batch.givenUp;
 }
 
 } // namespace
