@@ -363,8 +363,9 @@ TEST(SaneManager, UserSelectShowsAModalListOverTheParent)
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             parent = dialog->parentWidget();
-            if (accept)
+            if (accept) {
                 EXPECT_TRUE(dialog->grab().save(QStringLiteral(ARTIFACT_DIR "/source-select.png")));
+            }
             accept ? dialog->accept() : dialog->reject();
         });
         TW_IDENTITY identity {};
