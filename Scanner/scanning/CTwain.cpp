@@ -1,5 +1,7 @@
 #include "CTwain.h"
 
+#include "WaitCursor.h"
+
 #include <cstring>
 
 namespace {
@@ -112,6 +114,8 @@ bool CTwain::CloseSource()
 {
     if (!IsReady())
         return false;
+    // A scanner that stopped answering holds the close until the manager gives it up.
+    const WaitCursor wait;
     DisableSource();
     const bool closed = CallDSM(&m_SourceId, MSG_CLOSEDS, &m_AppId, nullptr, DG_CONTROL, DAT_IDENTITY);
     m_bSourceOpen = false;
