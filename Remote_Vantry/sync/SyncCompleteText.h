@@ -5,7 +5,7 @@
 
 // Why the milk file stayed at the end of a sync the listener called complete.
 enum class MilkKept {
-    No,                 // it went on the listener's receipt, or none was sent
+    No,                 // it went on the listener's receipt, none was sent, or it is gone
     NotSentInFull,      // the listener ended the sync before it had the whole archive
     ChangedDuringSync,  // it is no longer the file that was zipped: the listener lacks the rest
 };

@@ -6,14 +6,6 @@ FileIdentity::FileIdentity(const struct stat& st)
 {
 }
 
-std::optional<FileIdentity> FileIdentity::OfOpenFile(int fd)
-{
-    struct stat st {};
-    if (fstat(fd, &st) != 0)
-        return std::nullopt;
-    return FileIdentity(st);
-}
-
 std::optional<FileIdentity> FileIdentity::OfPath(const std::string& fsPath)
 {
     struct stat st {};

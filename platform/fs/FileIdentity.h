@@ -10,7 +10,6 @@
 // equal identities mean the same file, unchanged as far as the file system tells.
 class FileIdentity {
 public:
-    static std::optional<FileIdentity> OfOpenFile(int fd);
     // The file the name leads to now (a symbolic link is followed); none when there is none.
     static std::optional<FileIdentity> OfPath(const std::string& fsPath);
 
