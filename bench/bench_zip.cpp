@@ -145,6 +145,9 @@ void BM_ZipMilkFile_Ours(benchmark::State& state)
         std::string archive;
         if (!CZipper::ZipFile(milk.Path("MILK.DAT"), archive))
             state.SkipWithError("zipping failed");
+        state.PauseTiming();
+        std::remove(archive.c_str());
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kMilkSize));
 }

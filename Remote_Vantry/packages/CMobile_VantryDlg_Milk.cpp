@@ -8,6 +8,7 @@
 
 #include "CProgressCtrl.h"
 #include "CZipper.h"
+#include "ExeDir.h"
 #include "WinsockError.h"
 
 #include <unistd.h>
@@ -44,8 +45,10 @@ bool CMobile_VantryDlg::SendMilkData()
 
 bool CMobile_VantryDlg::AnnounceMilkUpload(const MilkFile& milk)
 {
+    // Taken before the bytes are read: any write from here on makes it another file at the receipt.
+    const std::optional<FileIdentity> zipped = FileIdentity::OfPath(milk.path);
     std::string archive;
-    if (!CZipper::ZipFile(milk.path, archive)) {
+    if (!zipped || !CZipper::ZipFile(milk.path, archive)) {
         EndSync(QStringLiteral("Failed to Zip milk file."));
         return false;
     }
@@ -71,6 +74,7 @@ bool CMobile_VantryDlg::AnnounceMilkUpload(const MilkFile& milk)
     m_progress->SetRange32(0, m_nUploadSize);
     m_nUploadSent = 0;
     m_strMilkPath = milk.path;
+    m_milkZipped = zipped;
     m_progress->SetPos(0);
     SetOperationText(QStringLiteral("Sending Milk Data back to Zelvo..."));
     StartTimer(SyncState::WaitingForData);
@@ -88,6 +92,35 @@ bool CMobile_VantryDlg::OnNextChunk(const QString&)
     m_nUploadSent += n;
     m_progress->SetPos(m_nUploadSent);
     return true;
+}
+
+bool CMobile_VantryDlg::MilkSentWhole() const
+{
+    return !m_strMilkPath.empty() && m_nUploadSent == m_nUploadSize && m_tcpSocket.UnsentBytes() == 0;
+}
+
+MilkKept CMobile_VantryDlg::TakeMilkReceipt()
+{
+    if (m_strMilkPath.empty())
+        return MilkKept::No;
+    if (!MilkSentWhole())
+        return MilkKept::NotSentInFull;
+    // Records written after the zipping are not in what the listener has: the file stays whole,
+    // and they reach the listener with the next sync's upload.
+    const std::optional<FileIdentity> now = FileIdentity::OfPath(m_strMilkPath);
+    if (!now)
+        return MilkKept::No;
+    if (*now != m_milkZipped)
+        return MilkKept::ChangedDuringSync;
+    unlink(m_strMilkPath.c_str());
+    return MilkKept::No;
+}
+
+QString CMobile_VantryDlg::MilkName() const
+{
+    const std::string folder = GetExeDirFsName() + "/";
+    const std::string_view path = m_strMilkPath;
+    return QString::fromStdString(std::string(path.starts_with(folder) ? path.substr(folder.size()) : path));
 }
 
 void CMobile_VantryDlg::ForgetUpload()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "sync/CSyncSocket.h"
+#include "sync/SyncCompleteText.h"
 
 #include "CAsyncSocket.h"
 #include "ChildProcess.h"
+#include "FileIdentity.h"
 #include "SystemMenu.h"
 
 #include <QDialog>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,9 +119,11 @@ public:
     int m_nUploadSize = 0;
     std::vector<char> m_pUpload;
     int m_nUploadSent = 0;
-    // The milk file whose archive this sync announced; empty when none. It is deleted at the end
-    // of the sync only when the listener has pulled every byte of the archive.
+    // The milk file whose archive this sync announced; empty when none. It is deleted only on the
+    // listener's receipt of the whole archive, and only while it is still the file zipped.
     std::string m_strMilkPath;
+    // The milk file as it was when it was zipped.
+    std::optional<FileIdentity> m_milkZipped;
     // An update is being handed over: the process ends with the notice's OK, and the listener's
     // close meanwhile must not end the sync and delete what it brought.
     bool m_bHandingOverUpdate = false;
@@ -168,7 +173,12 @@ private:
     void ForgetUpload();
     void DeleteSyncFiles();
     // Every byte of this sync's milk archive has gone to the listener.
-    bool MilkDelivered() const;
+    bool MilkSentWhole() const;
+    // The listener's receipt (REQUEST_DENIED|NO_MORE_DATA): deletes the milk file when its whole
+    // archive went out and it is still the file zipped; otherwise it stays, and the reason.
+    MilkKept TakeMilkReceipt();
+    // The milk file of this sync as it lies in the program folder.
+    QString MilkName() const;
 
     QTimer m_stateTimer;
     int m_nArmedTimer = 0;

@@ -99,16 +99,10 @@ void CMobile_VantryDlg::DeleteSyncFiles()
         if (!file.writtenFile.empty())
             unlink((GetExeDirFsName() + "/" + file.writtenFile).c_str());
     }
-    // The parlour's milk records go only once the listener has them; any other end keeps them
-    // for the next sync. The file is the one the upload took.
-    if (MilkDelivered())
-        unlink(m_strMilkPath.c_str());
+    // The milk file goes only on the listener's receipt (TakeMilkReceipt); every other end keeps
+    // it for the next sync.
     m_strMilkPath.clear();
-}
-
-bool CMobile_VantryDlg::MilkDelivered() const
-{
-    return !m_strMilkPath.empty() && m_nUploadSent == m_nUploadSize && m_tcpSocket.UnsentBytes() == 0;
+    m_milkZipped.reset();
 }
 
 void CMobile_VantryDlg::CloseSockets()

@@ -119,7 +119,9 @@ bool CMobile_VantryDlg::OnHelloMobile(const QString&)
 
 bool CMobile_VantryDlg::OnRequestDenied(const QString& reason)
 {
+    // The one receipt the protocol has for the milk upload.
+    const MilkKept milkKept = reason == QLatin1String("NO_MORE_DATA") ? TakeMilkReceipt() : MilkKept::No;
     CloseSockets();
-    EndSync(DenialText(reason, theApp.m_strDatasetName.isEmpty(), m_refusedFiles));
+    EndSync(DenialText(reason, theApp.m_strDatasetName.isEmpty(), m_refusedFiles, milkKept, MilkName()));
     return false;
 }

@@ -3,6 +3,16 @@
 #include <QString>
 #include <QStringList>
 
+// Why the milk file stayed at the end of a sync the listener called complete.
+enum class MilkKept {
+    No,                 // it went on the listener's receipt, none was sent, or it is gone
+    NotSentInFull,      // the listener ended the sync before it had the whole archive
+    ChangedDuringSync,  // it is no longer the file that was zipped: the listener lacks the rest
+};
+
 // What the operation line says when a sync has run to its end: plain "Sync Complete." only when
-// every received file was stored and unpacked; otherwise how many were not, and their names.
-QString SyncCompleteText(const QStringList& refusedFiles);
+// every received file was stored and unpacked and the milk file sent went; otherwise each thing
+// that was not so: how many received files were not unpacked and their names, and why the milk
+// file (milkName, as it lies in the program folder) was kept.
+QString SyncCompleteText(const QStringList& refusedFiles, MilkKept milkKept = MilkKept::No,
+                         const QString& milkName = {});

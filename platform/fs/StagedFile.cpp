@@ -37,17 +37,7 @@ bool IsLeftover(const std::string& name)
 
 StagedFile::StagedFile(int folderFd, std::string name) : m_folderFd(folderFd), m_name(std::move(name))
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string tempName = NextTempName();
-        m_file = UniqueFd(openat(m_folderFd, tempName.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (m_file.Valid()) {
-            m_tempName = tempName;
-            return;
-        }
-        if (errno != EEXIST)
-            return;
-    }
+    m_file = CreateTemporary(m_folderFd, m_tempName);
 }
 
 StagedFile::~StagedFile()
@@ -113,4 +103,19 @@ void StagedFile::RemoveLeftovers(const std::string& folder)
             fs::remove(it->path(), error);
         error.clear();
     }
+}
+
+UniqueFd StagedFile::CreateTemporary(int folderFd, std::string& tempName)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = NextTempName();
+        UniqueFd file(openat(folderFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.Valid()) {
+            tempName = candidate;
+            return file;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return UniqueFd();
 }

@@ -32,6 +32,9 @@ public:
     // Removes the temporary files that killed processes left in folder and its sub-folders (a
     // process still running keeps its own). Symlinked folders are not entered.
     static void RemoveLeftovers(const std::string& folder);
+    // A new empty file in the open folder under a temporary name of this process, which no other
+    // file has and which RemoveLeftovers takes once the process is gone; its name in tempName.
+    static UniqueFd CreateTemporary(int folderFd, std::string& tempName);
 
 private:
     void Discard();

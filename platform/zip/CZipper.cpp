@@ -1,6 +1,7 @@
 #include "CZipper.h"
 
 #include "Cp1252.h"
+#include "StagedFile.h"
 #include "UniqueFd.h"
 
 #include <minizip/zip.h>
@@ -15,11 +16,11 @@
 namespace {
 constexpr size_t kReadBuffer = 256 * 1024;
 
-// minizip opens through fopen, which would follow a symlink or reuse a file planted under the
-// temporary name; the archive is created fresh instead.
-voidpf ZCALLBACK CreateFresh(voidpf, const void* filename, int)
+// minizip would open the archive by its name; it writes through the handle made for it instead,
+// so nothing that takes the name meanwhile is written into.
+voidpf ZCALLBACK WriteThroughHandle(voidpf opaque, const void*, int)
 {
-    const int fd = open(static_cast<const char*>(filename), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = dup(*static_cast<const int*>(opaque));
     if (fd < 0)
         return nullptr;
     FILE* file = fdopen(fd, "wb");
@@ -66,12 +67,13 @@ bool CopyInto(zipFile zip, int sourceFd)
     }
 }
 
-bool WriteArchive(const std::string& archive, const std::string& entryName, int sourceFd, const struct stat& source)
+bool WriteArchive(const std::string& archivePath, int archiveFd, const std::string& entryName, int sourceFd, const struct stat& source)
 {
     zlib_filefunc64_def io{};
     fill_fopen64_filefunc(&io);
-    io.zopen64_file = CreateFresh;
-    zipFile zip = zipOpen2_64(archive.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+    io.zopen64_file = WriteThroughHandle;
+    io.opaque = &archiveFd;
+    zipFile zip = zipOpen2_64(archivePath.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
     if (!zip)
         return false;
     const zip_fileinfo info = FileInfoOf(source.st_mtime);
@@ -99,12 +101,17 @@ bool CZipper::ZipFile(const std::string& path, std::string& archivePath)
     if (!source.Valid() || fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
 
-    archivePath = ZipNameOf(path);
-    const std::string staged = FolderOf(path) + "/.staged-" + std::to_string(getpid()) + "-zip.part";
-    unlink(staged.c_str());
-    const bool ok = WriteArchive(staged, Utf8ToCp1252(BareNameOf(path)), source.Get(), st) &&
-                    rename(staged.c_str(), archivePath.c_str()) == 0;
+    // Under a name of our own, never renamed onto another: a user's file beside the milk file
+    // (its own "<name>.zip", or the milk file itself) is never replaced.
+    const std::string folder = FolderOf(path);
+    const UniqueFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string archiveName;
+    const UniqueFd archive = folderFd.Valid() ? StagedFile::CreateTemporary(folderFd.Get(), archiveName) : UniqueFd();
+    if (!archive.Valid())
+        return false;
+    archivePath = folder + "/" + archiveName;
+    const bool ok = WriteArchive(archivePath, archive.Get(), Utf8ToCp1252(BareNameOf(path)), source.Get(), st);
     if (!ok)
-        unlink(staged.c_str());
+        unlinkat(folderFd.Get(), archiveName.c_str(), 0);
     return ok;
 }

@@ -212,7 +212,7 @@ const std::string kOnePiece = "send NEXT_CHUNK\nexpect-match .{8000}\n";
 class MilkEndingTest : public PackageSyncFixture, public ::testing::WithParamInterface<MilkEndingCase> {};
 }
 
-TEST_P(MilkEndingTest, TheMilkFileGoesOnlyOnceTheListenerHasPulledAllOfIt)
+TEST_P(MilkEndingTest, TheMilkFileGoesOnlyOnTheListenersReceiptOfAllOfIt)
 {
     RequireIsolatedNetwork();
     const MilkEndingCase& c = GetParam();
@@ -245,6 +245,7 @@ TEST_P(MilkEndingTest, TheMilkFileGoesOnlyOnceTheListenerHasPulledAllOfIt)
         EXPECT_EQ(m_folder.ReadFile("Milk.dat"), milk) << "kept byte for byte for the next sync";
     }
     EXPECT_FALSE(m_folder.Exists("Milk.zip"));
+    EXPECT_EQ(TemporaryFiles(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,8 +266,20 @@ INSTANTIATE_TEST_SUITE_P(
                        false, "Sync Complete.", false},
         MilkEndingCase{"WholeUpload", kUpload + "pull 3 listener/upload.zip\n" + kNoMoreData, false,
                        "Sync Complete.", true},
+        // Only the listener's NO_MORE_DATA tells that it has the archive.
         MilkEndingCase{"WholeUploadThenListenerGone", kUpload + "pull 3 listener/upload.zip\nclose\n", false,
-                       "The connection was terminated.", true}),
+                       "The connection was terminated.", false},
+        MilkEndingCase{"LastPieceAskedForThenListenerGone",
+                       kUpload + kOnePiece + kOnePiece + "send NEXT_CHUNK\nclose\n", false,
+                       "The connection was terminated.", false},
+        MilkEndingCase{"WholeUploadThenListenerSilent", kUpload + "pull 3 listener/upload.zip\ndrain-to-close\n",
+                       false, "Connection timeout while waiting for Data.", false},
+        MilkEndingCase{"NoMoreDataBeforeAnyPiece", kUpload + kNoMoreData, false,
+                       "Sync Complete, but the milk file Milk.dat was not sent in full: it is kept for the next sync.",
+                       false},
+        MilkEndingCase{"NoMoreDataBeforeTheLastPiece", kUpload + kOnePiece + kOnePiece + kNoMoreData, false,
+                       "Sync Complete, but the milk file Milk.dat was not sent in full: it is kept for the next sync.",
+                       false}),
     [](const ::testing::TestParamInfo<MilkEndingCase>& info) { return std::string(info.param.label); });
 
 TEST_F(MilkSyncTest, AnyFileTheListenerNamesAsMilkFileStaysWhenNothingIsSent)

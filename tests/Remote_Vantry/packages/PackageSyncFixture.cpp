@@ -108,3 +108,10 @@ std::string PackageSyncFixture::ReceivedNames() const
         names += std::to_string(arrival) + ":" + file.name.toStdString() + "/" + file.dataType.toStdString() + ";";
     return names;
 }
+
+std::string PackageSyncFixture::TemporaryFiles() const
+{
+    const QStringList names = QDir(QString::fromStdString(m_folder.Path()))
+                                  .entryList({QStringLiteral(".staged-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    return names.join(QLatin1Char(' ')).toStdString();
+}

@@ -36,4 +36,6 @@ protected:
     // Bytes as a scenario's send-raw writes them.
     static std::string Escaped(const std::string& bytes);
     std::string ReceivedNames() const;
+    // The program's temporary files left in the program folder (".staged-..."), by name.
+    std::string TemporaryFiles() const;
 };

@@ -171,6 +171,28 @@ TEST(SyncCompleteText, NamesEveryReceivedFileThatWasNotUnpacked)
         EXPECT_EQ(SyncCompleteText(c.refused).toStdString(), c.text);
 }
 
+TEST(SyncCompleteText, TellsWhyTheMilkFileWasKeptAfterTheRefusedFiles)
+{
+    const QString milk = QStringLiteral("Milk.dat");
+    const struct {
+        QStringList refused;
+        MilkKept milkKept;
+        const char* text;
+    } cases[] = {
+        {{}, MilkKept::No, "Sync Complete."},
+        {{}, MilkKept::NotSentInFull,
+         "Sync Complete, but the milk file Milk.dat was not sent in full: it is kept for the next sync."},
+        {{}, MilkKept::ChangedDuringSync, "Sync Complete, but the milk file Milk.dat changed during the sync and is kept."},
+        {{QStringLiteral("bad1.zip")}, MilkKept::ChangedDuringSync,
+         "Sync Complete, but 1 received file could not be unpacked: bad1.zip; the milk file Milk.dat changed during "
+         "the sync and is kept."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SyncCompleteText(c.refused, c.milkKept, milk).toStdString(), c.text);
+    EXPECT_EQ(DenialText(QStringLiteral("NO_MORE_DATA"), false, {}, MilkKept::NotSentInFull, milk).toStdString(),
+              "Sync Complete, but the milk file Milk.dat was not sent in full: it is kept for the next sync.");
+}
+
 TEST(CProgressCtrl, SixteenBitRangesAndEmptySpans)
 {
     CProgressCtrl bar;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cstdlib>
@@ -76,8 +77,9 @@ TEST_F(ZipperTest, OneFileUnderItsBareNameWithItsTimeThatTheZipToolsRead)
 
     std::string archive;
     ASSERT_TRUE(CZipper::ZipFile(P("MILK2.DAT"), archive));
-    EXPECT_EQ(archive, P("MILK2.zip"));
-    EXPECT_EQ(Entries(), (QStringList{"MILK2.DAT", "MILK2.zip"}));
+    const std::string ownName = ".staged-" + std::to_string(getpid()) + "-";
+    EXPECT_EQ(archive.rfind(P(ownName), 0), 0u) << archive << ": beside the file, under a name of our own";
+    EXPECT_EQ(Entries().size(), 2);
 
     if (std::system("unzip -v > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "the unzip tool is not installed (scripts/setup installs it)";
@@ -108,16 +110,26 @@ TEST_F(ZipperTest, EntryNameGoesThroughWindows1252WithoutTheUtf8Flag)
     EXPECT_EQ(raw.find("Caf\xc3\xa9.dat"), std::string::npos);
 }
 
-TEST_F(ZipperTest, ReplacesAnOldArchive)
+TEST_F(ZipperTest, AUsersFileOfTheAnnouncedNameStays)
 {
     std::ofstream(P("Milk.dat")) << "today";
-    std::ofstream(P("Milk.zip")) << "yesterday's archive";
+    std::ofstream(P("Milk.zip")) << "the user's own";
     std::string archive;
     ASSERT_TRUE(CZipper::ZipFile(P("Milk.dat"), archive));
+    EXPECT_EQ(Read(P("Milk.zip")), "the user's own");
     CUnzipper unzipper;
     ASSERT_TRUE(unzipper.OpenZip(archive));
     ASSERT_TRUE(unzipper.UnzipTo(P("out")));
     EXPECT_EQ(Read(P("out/Milk.dat")), "today");
+}
+
+TEST_F(ZipperTest, AFileNamedLikeItsArchiveStays)
+{
+    std::ofstream(P("MILK.zip")) << "milk";
+    std::string archive;
+    ASSERT_TRUE(CZipper::ZipFile(P("MILK.zip"), archive));
+    EXPECT_EQ(Read(P("MILK.zip")), "milk");
+    EXPECT_NE(archive, P("MILK.zip"));
 }
 
 TEST_F(ZipperTest, MissingFileOrFolderMakesNoArchive)

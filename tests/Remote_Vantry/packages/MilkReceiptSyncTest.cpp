@@ -1,0 +1,101 @@
+// The listener's receipt deletes the milk file only while it is still the file that was zipped:
+// records written after the zipping are not in what the listener has.
+#include "PackageSyncFixture.h"
+
+#include "app/CMobile_VantryApp.h"
+#include "sync/CMobile_VantryDlg.h"
+
+#include "CUnzipper.h"
+#include "EventPump.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+// How the milk file changes once zipped; what it holds then.
+struct MilkChangeCase {
+    const char* label;
+    std::string (*change)(const std::string& path, const std::string& milk);
+};
+
+void PrintTo(const MilkChangeCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+timespec ModificationTime(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mtim;
+}
+
+void SetModificationTime(const std::string& path, timespec mtime)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, mtime};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+std::string AppendRecord(const std::string& path, const std::string& milk)
+{
+    std::ofstream(path, std::ios::binary | std::ios::app) << "102,9.5\n";
+    return milk + "102,9.5\n";
+}
+
+// Same bytes, same time, another file: as a program that saves through a new file does.
+std::string ReplaceWithACopy(const std::string& path, const std::string& milk)
+{
+    const std::string copy = path + ".new";
+    std::ofstream(copy, std::ios::binary) << milk;
+    SetModificationTime(copy, ModificationTime(path));
+    EXPECT_EQ(std::rename(copy.c_str(), path.c_str()), 0);
+    return milk;
+}
+
+// Same file and size, written again: only its time tells.
+std::string WriteAgainLater(const std::string& path, const std::string& milk)
+{
+    timespec later = ModificationTime(path);
+    later.tv_sec += 1;
+    SetModificationTime(path, later);
+    return milk;
+}
+
+class MilkReceiptSyncTest : public PackageSyncFixture, public ::testing::WithParamInterface<MilkChangeCase> {};
+}
+
+TEST_P(MilkReceiptSyncTest, AMilkFileChangedOnceZippedStaysWhole)
+{
+    RequireIsolatedNetwork();
+    const std::string milk = RandomBytes(20000, 12);
+    m_folder.WriteFile("Milk.dat", milk);
+    Script("load.zip", "Load.bat", "true\n");
+    StartListener(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+                  "send KEEP_ALIVE_MILK\nupload-expect\npull 3 listener/upload.zip\n"
+                  "send REQUEST_DENIED|NO_MORE_DATA\nexpect-close\n");
+    MakeDialog();
+    ClickSync();
+    // The archive is read before the announcement; the listener pulls it only after.
+    ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nUploadSize > 0 || !m_dialog->m_bSyncInProgress; }, 15000));
+    ASSERT_TRUE(m_dialog->m_bSyncInProgress) << OperationText();
+    const std::string changed = GetParam().change(m_folder.PathOf("Milk.dat"), milk);
+    ASSERT_TRUE(WaitUntilSyncEnds(20000)) << OperationText();
+    EXPECT_EQ(OperationText(), "Sync Complete, but the milk file Milk.dat changed during the sync and is kept.");
+    EXPECT_EQ(ListenerVerdict(), "PASS");
+    EXPECT_EQ(m_folder.ReadFile("Milk.dat"), changed) << "kept whole for the next sync";
+
+    CUnzipper unzipper;
+    ASSERT_TRUE(unzipper.OpenZip(m_folder.PathOf("listener/upload.zip")));
+    ASSERT_TRUE(unzipper.UnzipTo(m_folder.PathOf("listener/unpacked")));
+    EXPECT_EQ(m_folder.ReadFile("listener/unpacked/Milk.dat"), milk) << "the listener has the file as zipped";
+    EXPECT_EQ(TemporaryFiles(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, MilkReceiptSyncTest,
+                         ::testing::Values(MilkChangeCase{"RecordAppended", AppendRecord},
+                                           MilkChangeCase{"ReplacedByACopy", ReplaceWithACopy},
+                                           MilkChangeCase{"WrittenAgainLater", WriteAgainLater}),
+                         [](const ::testing::TestParamInfo<MilkChangeCase>& info) { return std::string(info.param.label); });
