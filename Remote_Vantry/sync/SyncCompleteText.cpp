@@ -11,8 +11,8 @@ QString RefusedClause(const QStringList& refusedFiles)
 QString MilkClause(MilkKept milkKept, const QString& milkName)
 {
     if (milkKept == MilkKept::NotSentInFull)
-        return QStringLiteral("the milk file %1 was not sent in full: it is kept for the next sync").arg(milkName);
-    return QStringLiteral("the milk file %1 changed during the sync and is kept").arg(milkName);
+        return QStringLiteral("the milk file was not sent in full: it is kept for the next sync (%1)").arg(milkName);
+    return QStringLiteral("the milk file changed during the sync and is kept (%1)").arg(milkName);
 }
 }
 

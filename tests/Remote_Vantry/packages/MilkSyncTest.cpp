@@ -275,10 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
         MilkEndingCase{"WholeUploadThenListenerSilent", kUpload + "pull 3 listener/upload.zip\ndrain-to-close\n",
                        false, "Connection timeout while waiting for Data.", false},
         MilkEndingCase{"NoMoreDataBeforeAnyPiece", kUpload + kNoMoreData, false,
-                       "Sync Complete, but the milk file Milk.dat was not sent in full: it is kept for the next sync.",
+                       "Sync Complete, but the milk file was not sent in full: it is kept for the next sync (Milk.dat).",
                        false},
         MilkEndingCase{"NoMoreDataBeforeTheLastPiece", kUpload + kOnePiece + kOnePiece + kNoMoreData, false,
-                       "Sync Complete, but the milk file Milk.dat was not sent in full: it is kept for the next sync.",
+                       "Sync Complete, but the milk file was not sent in full: it is kept for the next sync (Milk.dat).",
                        false}),
     [](const ::testing::TestParamInfo<MilkEndingCase>& info) { return std::string(info.param.label); });
 

@@ -181,16 +181,16 @@ TEST(SyncCompleteText, TellsWhyTheMilkFileWasKeptAfterTheRefusedFiles)
     } cases[] = {
         {{}, MilkKept::No, "Sync Complete."},
         {{}, MilkKept::NotSentInFull,
-         "Sync Complete, but the milk file Milk.dat was not sent in full: it is kept for the next sync."},
-        {{}, MilkKept::ChangedDuringSync, "Sync Complete, but the milk file Milk.dat changed during the sync and is kept."},
+         "Sync Complete, but the milk file was not sent in full: it is kept for the next sync (Milk.dat)."},
+        {{}, MilkKept::ChangedDuringSync, "Sync Complete, but the milk file changed during the sync and is kept (Milk.dat)."},
         {{QStringLiteral("bad1.zip")}, MilkKept::ChangedDuringSync,
-         "Sync Complete, but 1 received file could not be unpacked: bad1.zip; the milk file Milk.dat changed during "
-         "the sync and is kept."},
+         "Sync Complete, but 1 received file could not be unpacked: bad1.zip; the milk file changed during "
+         "the sync and is kept (Milk.dat)."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SyncCompleteText(c.refused, c.milkKept, milk).toStdString(), c.text);
     EXPECT_EQ(DenialText(QStringLiteral("NO_MORE_DATA"), false, {}, MilkKept::NotSentInFull, milk).toStdString(),
-              "Sync Complete, but the milk file Milk.dat was not sent in full: it is kept for the next sync.");
+              "Sync Complete, but the milk file was not sent in full: it is kept for the next sync (Milk.dat).");
 }
 
 TEST(CProgressCtrl, SixteenBitRangesAndEmptySpans)
