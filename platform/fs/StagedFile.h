@@ -32,6 +32,10 @@ public:
     // Removes the temporary files that killed processes left in folder and its sub-folders (a
     // process still running keeps its own). Symlinked folders are not entered.
     static void RemoveLeftovers(const std::string& folder);
+    // This process's temporary names start with this prefix and end with the suffix; a file
+    // written elsewhere under such a name is a leftover for RemoveLeftovers once we are gone.
+    static std::string TempNamePrefix();
+    static constexpr const char* kTempNameSuffix = ".part";
 
 private:
     void Discard();
