@@ -16,10 +16,14 @@ CMobile_VantryApp::CMobile_VantryApp() : m_hMutex(kInstanceLockName) {}
 
 bool CMobile_VantryApp::InitInstance(const std::string& commandLine)
 {
+    std::string updateNotInstalled;
     if (commandLine == kPostUpdateOption)
-        PostUpdate(GetExeDirFsName());
+        updateNotInstalled = PostUpdate(GetExeDirFsName());
     if (!TakeInstanceLock())
         return false;
+    // The parlour was told the update would be installed: it learns once that it was not.
+    if (!updateNotInstalled.empty())
+        ShowBox(Utf8ToCp1252(updateNotInstalled), BoxIcon::Exclamation, BoxButtons::Ok, kProgramTitle);
     LoadLookupSettings();
     if (!LoadSettings() && !RunSetup())
         return false;

@@ -10,8 +10,10 @@
 
 #include "CUnzipper.h"
 #include "ExeDir.h"
+#include "FileOps.h"
 #include "MessageBox.h"
 #include "ProcessEnd.h"
+#include "RunnableProgram.h"
 #include "SafeRelative.h"
 #include "SplitAt.h"
 #include "StagedFile.h"
@@ -148,11 +150,16 @@ bool CMobile_VantryDlg::StoreReceivedArchive(std::string& archivePath)
 }
 
 // The new program goes into the update folder and takes over through the hand-over; this
-// process ends. A failed unpack ends the sync and leaves the archive where it is.
+// process ends. A failed unpack, or a first entry that could not run here, ends the sync and leaves
+// the archive where it is: the program carries on rather than end with nothing to follow it.
 bool CMobile_VantryDlg::InstallUpdate(CUnzipper& unzipper, const std::string& archivePath, const QString& firstEntry)
 {
     const QString updateFolder = QString::fromLatin1(kUpdateFolderName);
-    if (!unzipper.UnzipTo(FsPathInProgramFolder(updateFolder))) {
+    const QString program = updateFolder + QLatin1Char('/') + firstEntry;
+    // The folder is the program's own: whatever an earlier update left there goes first.
+    RemoveFsTree(FsPathInProgramFolder(updateFolder));
+    if (!unzipper.UnzipTo(FsPathInProgramFolder(updateFolder)) || firstEntry.contains(QLatin1Char('/')) ||
+        !CanRunHere(FsPathInProgramFolder(program))) {
         EndSync(QStringLiteral("Failed up install software update."));
         return false;
     }
@@ -161,7 +168,6 @@ bool CMobile_VantryDlg::InstallUpdate(CUnzipper& unzipper, const std::string& ar
     m_bHandingOverUpdate = true;
     m_tcpSocket.SendText(QStringLiteral("END_SYNC|SOFTWARE_UPDATE"), 0);
     ShowBox(kUpdateNotice, BoxIcon::Plain, BoxButtons::Ok, kProgramTitle);
-    const QString program = updateFolder + QLatin1Char('/') + firstEntry;
     chmod(FsPathInProgramFolder(program).c_str(), kUpdateProgramMode);
     RunProcess(program, {QString::fromLatin1(kPreUpdateOption)}, ChildProcess::Grouping::NewSession);
     EndProcessNow();

@@ -8,6 +8,8 @@ inline constexpr const char* kProgramTitle = VANTRY_EXE_NAME;
 inline constexpr const char* kInstanceLockName = "Corvane Mobile Vantry";
 // The update hand-over's folder, next to the program.
 inline constexpr const char* kUpdateFolderName = "__update";
+// In the update folder: why the pre-update instance could not put the new program in place.
+inline constexpr const char* kHandOverFailureFileName = "hand-over-failure.txt";
 // The program's files next to it.
 inline constexpr const char* kSettingsFileName = "Vantry.Vkn";
 inline constexpr const char* kTimeoutsFileName = "Parlour_Timeouts.vkn";

@@ -1,11 +1,13 @@
 #include "AtomicWrite.h"
 
 #include "Cp1252.h"
+#include "StagedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -50,6 +52,26 @@ bool FillTemporary(int fd, mode_t mode, const std::function<bool(FILE*)>& writer
     ok = ok && fsync(fd) == 0;
     return fclose(file) == 0 && ok;
 }
+
+// Fills a new file named after temporaryTemplate (its six X before suffixLength last characters
+// made unique) and renames it over fsPath; 0, or the system's error number of the failed step.
+int WriteThroughTemporary(const std::string& fsPath, const std::string& temporaryTemplate, int suffixLength,
+                          const std::function<bool(FILE*)>& writer)
+{
+    std::vector<char> temporary(temporaryTemplate.begin(), temporaryTemplate.end());
+    temporary.push_back('\0');
+    const int fd = mkostemps(temporary.data(), suffixLength, O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    errno = 0;
+    if (!FillTemporary(fd, ModeForNewFile(fsPath), writer) || rename(temporary.data(), fsPath.c_str()) != 0) {
+        const int error = errno != 0 ? errno : EIO;
+        unlink(temporary.data());
+        return error;
+    }
+    SyncFolder(FolderOf(fsPath));
+    return 0;
+}
 }
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writer)
@@ -61,26 +83,22 @@ bool WriteFsFileAtomically(const std::string& fsPath, const std::function<bool(F
 {
     // "page.tif.Xy12Ab": the temporary name does not end in the target's extension, so a
     // folder scan for pages never picks one up.
-    const std::string fsTemplate = fsPath + ".XXXXXX";
-    std::vector<char> temporary(fsTemplate.begin(), fsTemplate.end());
-    temporary.push_back('\0');
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (!FillTemporary(fd, ModeForNewFile(fsPath), writer) || rename(temporary.data(), fsPath.c_str()) != 0) {
-        unlink(temporary.data());
-        return false;
-    }
-    SyncFolder(FolderOf(fsPath));
-    return true;
+    return WriteThroughTemporary(fsPath, fsPath + ".XXXXXX", 0, writer) == 0;
 }
 
 bool CopyFileAtomically(const std::string& fromFsPath, const std::string& toFsPath, unsigned mode)
 {
+    return CopyFileAtomicallyError(fromFsPath, toFsPath, mode) == 0;
+}
+
+int CopyFileAtomicallyError(const std::string& fromFsPath, const std::string& toFsPath, unsigned mode)
+{
     const int source = open(fromFsPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
-        return false;
-    const bool copied = WriteFsFileAtomically(toFsPath, [&](FILE* file) {
+        return errno;
+    const std::string suffix = StagedFile::kTempNameSuffix;
+    const std::string temporary = FolderOf(toFsPath) + "/" + StagedFile::TempNamePrefix() + "XXXXXX" + suffix;
+    const int error = WriteThroughTemporary(toFsPath, temporary, static_cast<int>(suffix.size()), [&](FILE* file) {
         char buffer[65536];
         for (;;) {
             const ssize_t n = read(source, buffer, sizeof(buffer));
@@ -93,5 +111,5 @@ bool CopyFileAtomically(const std::string& fromFsPath, const std::string& toFsPa
         }
     });
     close(source);
-    return copied;
+    return error;
 }

@@ -14,5 +14,8 @@ bool WriteFsFileAtomically(const std::string& fsPath, const std::function<bool(F
 
 // Copies a file over the target the same way: the target is the old file or the whole new one at
 // every moment, also while a program runs from it. The copy gets mode (e.g. 0755) whatever the
-// old file had. Both paths are file-system names.
+// old file had. Both paths are file-system names. The copy under way has a staged file's name
+// (see StagedFile), which no user file has: one a kill left behind goes at the next clean-up.
 bool CopyFileAtomically(const std::string& fromFsPath, const std::string& toFsPath, unsigned mode);
+// The same copy; 0 or the system's error number of the step that failed.
+int CopyFileAtomicallyError(const std::string& fromFsPath, const std::string& toFsPath, unsigned mode);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 class Fd {
@@ -268,6 +269,18 @@ bool IsRegularFsFile(const std::string& fsPath)
 {
     struct stat st {};
     return stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool SameFsFileContent(const std::string& fsA, const std::string& fsB)
+{
+    return SameContent(fsA, fsB);
+}
+
+bool RemoveFsTree(const std::string& fsPath)
+{
+    std::error_code error;
+    std::filesystem::remove_all(fsPath, error);
+    return !error;
 }
 
 bool ReadWholeFsFile(const std::string& fsPath, std::string& content)

@@ -51,3 +51,8 @@ bool RemoveFsFolder(const std::string& fsPath);
 bool ReadWholeFsFile(const std::string& fsPath, std::string& content);
 // A regular file, or a symbolic link to one.
 bool IsRegularFsFile(const std::string& fsPath);
+// Both names are regular files holding the same bytes.
+bool SameFsFileContent(const std::string& fsA, const std::string& fsB);
+// Removes a file, or a folder with everything in it; a symbolic link is removed itself, never
+// followed. True when nothing of that name is left.
+bool RemoveFsTree(const std::string& fsPath);

@@ -14,12 +14,12 @@
 
 namespace {
 const char* const kTempPrefix = ".staged-";
-const char* const kTempSuffix = ".part";
+const char* const kTempSuffix = StagedFile::kTempNameSuffix;
 
 std::string NextTempName()
 {
     static std::atomic<unsigned> counter{0};
-    return kTempPrefix + std::to_string(getpid()) + "-" + std::to_string(counter++) + kTempSuffix;
+    return StagedFile::TempNamePrefix() + std::to_string(counter++) + kTempSuffix;
 }
 
 // ".staged-<pid>-<anything>.part" whose process is gone.
@@ -91,6 +91,11 @@ void StagedFile::Discard()
         return;
     m_file.Reset();
     unlinkat(m_folderFd, m_tempName.c_str(), 0);
+}
+
+std::string StagedFile::TempNamePrefix()
+{
+    return kTempPrefix + std::to_string(getpid()) + "-";
 }
 
 void StagedFile::RemoveLeftovers(const std::string& folder)

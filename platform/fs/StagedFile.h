@@ -35,6 +35,10 @@ public:
     // A new empty file in the open folder under a temporary name of this process, which no other
     // file has and which RemoveLeftovers takes once the process is gone; its name in tempName.
     static UniqueFd CreateTemporary(int folderFd, std::string& tempName);
+    // This process's temporary names start with this prefix and end with the suffix; a file
+    // written elsewhere under such a name is a leftover for RemoveLeftovers once we are gone.
+    static std::string TempNamePrefix();
+    static constexpr const char* kTempNameSuffix = ".part";
 
 private:
     void Discard();

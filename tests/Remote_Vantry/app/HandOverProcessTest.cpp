@@ -12,7 +12,11 @@
 #include <QFile>
 #include <QThread>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -128,6 +132,61 @@ TEST_F(HandOverTest, AnUpdateOfAnotherNameRestartsTheOldProgram)
     EXPECT_TRUE(WaitForWindow(kMain));
     EXPECT_TRUE(m_folder.Exists("__update/Other"));
     ASSERT_NE(postUpdate, 0);
+    kill(postUpdate, SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
+}
+
+namespace {
+// Makes a file immutable while it lives (root only), so no rename can replace it.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        m_set = m_fd >= 0 && ioctl(m_fd, FS_IOC_GETFLAGS, &m_flags) == 0 && SetFlags(m_flags | FS_IMMUTABLE_FL);
+    }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            SetFlags(m_flags);
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    bool SetFlags(int flags) const { return ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0; }
+
+    int m_fd;
+    int m_flags = 0;
+    bool m_set = false;
+};
+}
+
+// A program folder that cannot take the copy: the old program comes back, says the update was
+// not installed, and then runs normally.
+TEST_F(HandOverTest, AHandOverThatCannotPutTheNewProgramInPlaceSaysSo)
+{
+    WriteSoundFiles();
+    UnpackUpdate();
+    const std::string oldProgram = m_folder.ReadFile("Remote_Vantry");
+    ImmutableFile immutable(m_exe.toStdString());
+    if (!immutable.IsSet())
+        GTEST_SKIP() << "cannot make the program file immutable here (needs root and a file system that can)";
+    QProcess& preUpdate =
+        Start({QStringLiteral("-pre-update")}, QString::fromStdString(m_folder.PathOf("__update/Remote_Vantry")));
+    ASSERT_TRUE(preUpdate.waitForFinished(5000));
+    pid_t postUpdate = 0;
+    EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 3000));
+    ASSERT_NE(postUpdate, 0);
+    EXPECT_TRUE(WaitForWindow(kBox)) << "the old program tells the update was not installed";
+    EXPECT_TRUE(FindWindow(kMain).isEmpty()) << "the box comes before the main window";
+    ASSERT_TRUE(m_display.PressKey(kBox, QStringLiteral("Return")));
+    EXPECT_TRUE(WaitForWindow(kMain)) << "then it runs normally";
+    EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.300"));
+    EXPECT_TRUE(m_folder.ReadFile("Remote_Vantry") == oldProgram) << "the program file changed";
+    EXPECT_FALSE(m_folder.Exists("__update"));
     kill(postUpdate, SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
 }

@@ -167,3 +167,54 @@ TEST_F(StartUpTest, PostUpdateRemovesTheUpdateCopyAndAnEmptyUpdateFolder)
     EXPECT_FALSE(m_folder.Exists("__update/Remote_Vantry"));
     EXPECT_TRUE(m_folder.Exists("__update/other.dat"));
 }
+
+TEST_F(StartUpTest, PreUpdateThatCannotPutTheNewProgramInPlaceLeavesItsReason)
+{
+    m_folder.MakeFolder("__update");
+    m_folder.WriteFile("__update/Remote_Vantry", "#!/bin/sh\ntrue\n");
+    // A folder of the program's name cannot be replaced by the copy.
+    m_folder.MakeFolder("Remote_Vantry");
+    m_folder.WriteFile("Remote_Vantry/kept", "x");
+    PreUpdate(m_folder.PathOf("__update"));
+    EXPECT_EQ(m_folder.ReadFile("__update/hand-over-failure.txt"), "Is a directory");
+    EXPECT_EQ(m_folder.ReadFile("Remote_Vantry/kept"), "x");
+}
+
+namespace {
+struct HandOverOutcome {
+    const char* label;
+    const char* programInPlace;
+    const char* failureNote;  // null: none left
+    std::vector<std::string> boxes;
+};
+
+class PostUpdateTest : public StartUpTest, public ::testing::WithParamInterface<HandOverOutcome> {};
+}
+
+// The old program coming back from a failed hand-over says so once, then runs normally.
+TEST_P(PostUpdateTest, TellsOnceWhenTheProgramInPlaceIsNotTheUpdate)
+{
+    const std::string lines = "Herd\r\nE1\r\nRotary\r\n\r\n0\r\n\r\n9\r\n10.0.0.5\r\n";
+    m_folder.WriteFile("Vantry.Vkn", lines + ChecksumLine(lines));
+    m_folder.WriteFile("Remote_Vantry", GetParam().programInPlace);
+    m_folder.MakeFolder("__update");
+    m_folder.WriteFile("__update/Remote_Vantry", "new program");
+    if (GetParam().failureNote)
+        m_folder.WriteFile("__update/hand-over-failure.txt", GetParam().failureNote);
+    DialogDriver driver([](CSetupInfoDlg&) {});
+    CMobile_VantryApp app;
+    app.InitInstance("-post-update");
+    EXPECT_EQ(m_boxes.Texts(), GetParam().boxes);
+    EXPECT_THAT(driver.Seen(), ElementsAre("CMobile_VantryDlg"));
+    EXPECT_FALSE(m_folder.Exists("__update"));
+    EXPECT_EQ(m_folder.ReadFile("Remote_Vantry"), GetParam().programInPlace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandOvers, PostUpdateTest,
+    ::testing::Values(HandOverOutcome{"Installed", "new program", nullptr, {}},
+                      HandOverOutcome{"NotInstalledWithTheReason", "old program", "Operation not permitted\n",
+                                      {"The software update could not be installed: Operation not permitted."}},
+                      HandOverOutcome{"NotInstalledWithoutAReason", "old program", nullptr,
+                                      {"The software update could not be installed."}}),
+    [](const ::testing::TestParamInfo<HandOverOutcome>& info) { return std::string(info.param.label); });

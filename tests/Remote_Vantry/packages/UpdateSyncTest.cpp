@@ -5,9 +5,17 @@
 #include "EventPump.h"
 #include "ProcessEnd.h"
 
+#include <QFile>
 #include <QPushButton>
 
+#include <elf.h>
+#include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 const char* const kNotice =
@@ -27,6 +35,87 @@ protected:
 
     int m_processEnds = 0;
 };
+
+// A small program of this machine.
+std::string RealProgram()
+{
+    std::ifstream in("/bin/true", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ProgramForAnotherMachine()
+{
+    std::string program = RealProgram();
+    ElfW(Ehdr) header {};
+    std::memcpy(&header, program.data(), sizeof header);
+    header.e_machine = header.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+    std::memcpy(program.data(), &header, sizeof header);
+    return program;
+}
+
+struct UnrunnableUpdate {
+    const char* label;
+    std::vector<ZipEntryPlan> entries;
+};
+
+class UnrunnableUpdateTest : public UpdateSyncTest, public ::testing::WithParamInterface<UnrunnableUpdate> {};
+}
+
+// An update whose first entry cannot run here would end the program with nothing to follow it.
+TEST_P(UnrunnableUpdateTest, IsRefusedAsAFailedUpdateAndTheProgramCarriesOn)
+{
+    RequireIsolatedNetwork();
+    InstallProgram();
+    const std::string program = m_folder.ReadFile("Remote_Vantry");
+    Package("update.zip", GetParam().entries);
+    const std::string text =
+        Sync(Opening() + Serve("update.zip", "update.zip", "Software Update") + "expect-close\n");
+    EXPECT_EQ(text, "Failed up install software update.");
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts().front();
+    EXPECT_EQ(m_processEnds, 0);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_TRUE(m_folder.ReadFile("Remote_Vantry") == program) << "the program file changed";
+    EXPECT_TRUE(m_folder.Exists("update.zip")) << "kept as an update that failed to unpack";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstEntries, UnrunnableUpdateTest,
+    ::testing::Values(
+        UnrunnableUpdate{"AFolder", {{"Remote_Vantry/", ""}, {"Remote_Vantry/Remote_Vantry", "#!/bin/sh\ntrue\n"}}},
+        UnrunnableUpdate{"AnEmptyFile", {{"Remote_Vantry", ""}}},
+        UnrunnableUpdate{"ATruncatedProgram", {{"Remote_Vantry", RealProgram().substr(0, RealProgram().size() / 2)}}},
+        UnrunnableUpdate{"AProgramForAnotherMachine", {{"Remote_Vantry", ProgramForAnotherMachine()}}},
+        UnrunnableUpdate{"TextJunk", {{"Remote_Vantry", "Remote Vantry 11.5.301 release notes\n"}}},
+        UnrunnableUpdate{"AProgramBelowAFolder", {{"bin/Remote_Vantry", RealProgram()}}}),
+    [](const ::testing::TestParamInfo<UnrunnableUpdate>& info) { return std::string(info.param.label); });
+
+// A folder of the first entry's name used to stay in the update folder and fail every later update.
+TEST_F(UpdateSyncTest, WhatAnEarlierUpdateLeftDoesNotBlockTheNext)
+{
+    RequireIsolatedNetwork();
+    Package("update.zip", {{"Remote_Vantry/", ""}, {"Remote_Vantry/Remote_Vantry", "#!/bin/sh\ntrue\n"}});
+    EXPECT_EQ(Sync(Opening() + Serve("update.zip", "update.zip", "Software Update") + "expect-close\n"),
+              "Failed up install software update.");
+    ASSERT_TRUE(m_folder.Exists("__update/Remote_Vantry/Remote_Vantry"));
+    // A link an earlier update left is removed, never followed.
+    m_folder.MakeFolder("Herd");
+    m_folder.WriteFile("Herd/Cows.dat", "cows");
+    ASSERT_EQ(symlink("../Herd", m_folder.PathOf("__update/Herd").c_str()), 0);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(m_folder.PathOf("update.zip"))));
+
+    // The next start of the program gets a good update.
+    m_dialog.reset();
+    Package("update.zip", {{"Remote_Vantry", "#!/bin/sh\necho \"$@\" > update-args.txt\n"}});
+    StartListener(Opening() + Serve("update.zip", "update.zip", "Software Update") +
+                  "expect END_SYNC|SOFTWARE_UPDATE\nclose\n");
+    MakeDialog();
+    m_dialog->m_syncButton->click();
+    ASSERT_TRUE(PumpUntil([this] { return m_processEnds > 0; }, 15000)) << OperationText();
+    ASSERT_TRUE(PumpUntil([this] { return m_folder.Exists("update-args.txt"); }, 5000));
+    EXPECT_EQ(m_folder.ReadFile("update-args.txt"), "-pre-update\n");
+    EXPECT_FALSE(m_folder.Exists("__update/Herd"));
+    EXPECT_EQ(m_folder.ReadFile("Herd/Cows.dat"), "cows");
+    EXPECT_EQ(ListenerVerdict(), "PASS");
 }
 
 TEST_F(UpdateSyncTest, UnpackedUpdateIsAnnouncedAndHandedOverAndTheProcessEnds)

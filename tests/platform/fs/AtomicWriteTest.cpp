@@ -1,11 +1,16 @@
 #include "AtomicWrite.h"
+#include "StagedFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -109,4 +114,33 @@ TEST_F(AtomicWriteTest, ACopyFromAMissingFileLeavesTheOldOne)
     EXPECT_FALSE(CopyFileAtomically(P("missing"), P("program"), 0755));
     EXPECT_EQ(Read(P("program")), "old program");
     EXPECT_EQ(Entries(), QStringList{"program"});
+}
+
+// A copy killed before its rename leaves a whole or partial copy under a staged file's name, which
+// the clean-up of leftovers takes once the process is gone; a user's file of a similar name stays.
+TEST_F(AtomicWriteTest, ACopyKilledBeforeItsRenameLeavesOnlyWhatTheLeftoverCleanUpTakes)
+{
+    Write(P("program"), "old program");
+    Write(P("program.a1B2c3"), "a user's file");
+    ASSERT_EQ(mkfifo(P("new").c_str(), 0600), 0);
+    const pid_t copier = fork();
+    if (copier == 0)
+        _exit(CopyFileAtomically(P("new"), P("program"), 0755) ? 0 : 1);
+    ASSERT_GT(copier, 0);
+    const int pipe = open(P("new").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(write(pipe, "half a program", 14), 14);
+    // The copy's file shows beside the three names; the copier then waits for the rest.
+    QDir folder(m_dir.path());
+    const auto all = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (int probe = 0; probe < 10000 && folder.entryList(all).size() < 4; ++probe)
+        usleep(1000);
+    ASSERT_EQ(folder.entryList(all).size(), 4) << folder.entryList(all).join(u' ').toStdString();
+    kill(copier, SIGKILL);
+    ASSERT_EQ(waitpid(copier, nullptr, 0), copier);
+    close(pipe);
+
+    StagedFile::RemoveLeftovers(m_dir.path().toStdString());
+    EXPECT_EQ(folder.entryList(all), (QStringList{"new", "program", "program.a1B2c3"}));
+    EXPECT_EQ(Read(P("program")), "old program");
 }
