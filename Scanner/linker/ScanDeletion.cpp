@@ -9,15 +9,24 @@ namespace {
 // A folder holding this many other files of a page's name is taken as a fault, not searched on.
 constexpr int kMaxCopyNumber = 9999;
 
-std::string NoBackupMessage(const std::string& fileName, const std::string& deletedFolder, const std::string& reason)
+// Why a Deleted folder that is the page's own folder takes no copy.
+constexpr const char* kOwnFolderReason = "it is the scan's own folder under another name";
+
+std::string NoBackupMessage(const std::string& page, const std::string& reason)
 {
-    return "The scan " + fileName + " was not deleted: no copy of it could be made in " + deletedFolder + " ("
-           + reason + ").";
+    return "The scan " + FileNameOf(page) + " was not deleted: no copy of it could be made in "
+           + DeletedFolderPath(FolderOf(page)) + " (" + reason + ").";
+}
+
+std::string PageErrorMessage(const std::string& page, int error)
+{
+    return std::string(kErrorDeletingScanMessage) + " " + FileNameOf(page) + " in " + FolderOf(page) + " ("
+           + SystemErrorText(error) + ").";
 }
 
 struct Backup {
-    int error = 0;      // 0: a copy of the page is in Deleted
-    bool made = false;  // this call wrote it
+    std::string failure;  // empty: a copy of the page is in Deleted
+    bool made = false;    // this call wrote it
     std::string path;
 };
 
@@ -25,21 +34,27 @@ Backup BackUp(const std::string& page)
 {
     Backup backup;
     const std::string pageFolder = FolderOf(page);
-    backup.error = MakeFolder(DeletedFolderPath(pageFolder));
-    if (backup.error != 0)
+    const std::string deletedFolder = DeletedFolderPath(pageFolder);
+    if (const int error = MakeFolder(deletedFolder); error != 0) {
+        backup.failure = NoBackupMessage(page, SystemErrorText(error));
         return backup;
-    for (int number = 1; number <= kMaxCopyNumber; ++number) {
-        backup.path = DeletedCopyPath(pageFolder, FileNameOf(page), number);
-        backup.error = CopyNoReplaceError(page, backup.path);
-        backup.made = backup.error == 0;
-        if (backup.error != EEXIST)
-            return backup;
-        // A symbolic link there holds nothing once the page is gone, whatever it shows now.
-        if (!IsSymbolicLink(backup.path) && SameFileContent(page, backup.path)) {
-            backup.error = 0;
-            return backup;
-        }
     }
+    // Deleted linked or mounted back onto the page's folder: a copy there would be listed as a
+    // new page, and the page itself would pass for its copy.
+    if (IsSameFile(deletedFolder, pageFolder)) {
+        backup.failure = NoBackupMessage(page, kOwnFolderReason);
+        return backup;
+    }
+    int error = EEXIST;
+    for (int number = 1; number <= kMaxCopyNumber && error == EEXIST; ++number) {
+        backup.path = DeletedCopyPath(pageFolder, FileNameOf(page), number);
+        error = CopyNoReplaceError(page, backup.path);
+        backup.made = error == 0;
+        if (error == EEXIST && IsCopyOf(backup.path, page))
+            error = 0;
+    }
+    if (error != 0)
+        backup.failure = NoBackupMessage(page, SystemErrorText(error));
     return backup;
 }
 }
@@ -47,17 +62,22 @@ Backup BackUp(const std::string& page)
 ScanDeletionOutcome DeleteScanWithBackup(const std::string& path)
 {
     ScanDeletionOutcome outcome;
-    const Backup backup = BackUp(path);
-    if (backup.error != 0) {
-        outcome.failure = NoBackupMessage(FileNameOf(path), DeletedFolderPath(FolderOf(path)),
-                                          SystemErrorText(backup.error));
+    // A page gone from disk or unreadable is its own fault, not the Deleted folder's.
+    if (const int error = RegularFileError(path); error != 0) {
+        outcome.failure = PageErrorMessage(path, error);
         return outcome;
     }
-    outcome.deleted = DeleteFile(path);
+    const Backup backup = BackUp(path);
+    if (!backup.failure.empty()) {
+        outcome.failure = backup.failure;
+        return outcome;
+    }
+    const int error = DeleteFileError(path);
+    outcome.deleted = error == 0;
     if (!outcome.deleted) {
         if (backup.made)
             DeleteFile(backup.path);
-        outcome.failure = kErrorDeletingScanMessage;
+        outcome.failure = PageErrorMessage(path, error);
     }
     return outcome;
 }

@@ -15,8 +15,10 @@ struct ScanDeletionOutcome {
     std::string failure;
 };
 
-// Copies the file into <its folder>/Deleted (made when missing), then deletes it. A file already
-// there under its name counts as the copy when it holds the same bytes; one with other bytes is
-// kept, and the copy takes the next free numbered name. Without a copy the file stays. When the
-// delete fails, a copy made by this call is removed again.
+// Copies the file into <its folder>/Deleted (made when missing), then deletes it. A regular file
+// already there under its name counts as the copy when it holds the same bytes and is not the page
+// itself; any other is kept, and the copy takes the next free numbered name. A Deleted folder that
+// is the page's own folder under another name takes no copy. Without a copy the file stays. When
+// the delete fails, a copy made by this call is removed again. A failure names the page and the
+// system's reason.
 ScanDeletionOutcome DeleteScanWithBackup(const std::string& path);

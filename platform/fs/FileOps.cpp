@@ -126,31 +126,10 @@ int CopyExclusive(const std::string& fsFrom, const std::string& fsTo)
     return 0;
 }
 
-// Whether both names hold the same bytes.
-bool SameContent(const std::string& fsA, const std::string& fsB)
+// A read-only, close-on-exec, blocking handle on a regular file, or -1 with errno set.
+int OpenRegular(const std::string& fsPath, int flags)
 {
-    Fd a(OpenRegularFile(fsA));
-    Fd b(OpenRegularFile(fsB));
-    struct stat sa {}, sb {};
-    if (a.get() < 0 || b.get() < 0 || fstat(a.get(), &sa) != 0 || fstat(b.get(), &sb) != 0
-        || sa.st_size != sb.st_size)
-        return false;
-    char bufferA[65536];
-    char bufferB[sizeof bufferA];
-    for (off_t offset = 0; offset < sa.st_size;) {
-        const ssize_t n = pread(a.get(), bufferA, sizeof bufferA, offset);
-        if (n <= 0 || pread(b.get(), bufferB, static_cast<size_t>(n), offset) != n
-            || std::memcmp(bufferA, bufferB, static_cast<size_t>(n)) != 0)
-            return false;
-        offset += n;
-    }
-    return true;
-}
-}
-
-int OpenRegularFile(const std::string& fsPath)
-{
-    Fd file(open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Fd file(open(fsPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
     struct stat st {};
     if (file.get() < 0 || fstat(file.get(), &st) != 0)
         return -1;
@@ -162,6 +141,40 @@ int OpenRegularFile(const std::string& fsPath)
     const int fd = file.Release();
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool SameBytes(int a, int b, off_t size)
+{
+    char bufferA[65536];
+    char bufferB[sizeof bufferA];
+    for (off_t offset = 0; offset < size;) {
+        const ssize_t n = pread(a, bufferA, sizeof bufferA, offset);
+        if (n <= 0 || pread(b, bufferB, static_cast<size_t>(n), offset) != n
+            || std::memcmp(bufferA, bufferB, static_cast<size_t>(n)) != 0)
+            return false;
+        offset += n;
+    }
+    return true;
+}
+
+// IsCopyOf on file-system names.
+bool IsCopy(const std::string& fsCandidate, const std::string& fsOriginal)
+{
+    Fd candidate(OpenRegular(fsCandidate, O_NOFOLLOW));
+    Fd original(OpenRegular(fsOriginal, 0));
+    struct stat sc {}, so {};
+    if (candidate.get() < 0 || original.get() < 0 || fstat(candidate.get(), &sc) != 0
+        || fstat(original.get(), &so) != 0)
+        return false;
+    if (sc.st_dev == so.st_dev && sc.st_ino == so.st_ino)
+        return false;
+    return sc.st_size == so.st_size && SameBytes(candidate.get(), original.get(), so.st_size);
+}
+}
+
+int OpenRegularFile(const std::string& fsPath)
+{
+    return OpenRegular(fsPath, 0);
 }
 
 bool PathExists(const std::string& path)
@@ -209,7 +222,7 @@ bool MoveNoReplace(const std::string& from, const std::string& to)
         error = CopyExclusive(fsFrom, fsTo);
     else if (error == 0)
         return true;
-    if (error == EEXIST && SameContent(fsFrom, fsTo))
+    if (error == EEXIST && IsCopy(fsTo, fsFrom))
         error = 0;
     if (error != 0)
         return false;
@@ -229,9 +242,22 @@ int CopyNoReplaceError(const std::string& from, const std::string& to)
     return CopyExclusive(ToFsName(from), ToFsName(to));
 }
 
-bool SameFileContent(const std::string& a, const std::string& b)
+bool IsCopyOf(const std::string& candidate, const std::string& original)
 {
-    return SameContent(ToFsName(a), ToFsName(b));
+    return IsCopy(ToFsName(candidate), ToFsName(original));
+}
+
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return stat(ToFsName(a).c_str(), &sa) == 0 && stat(ToFsName(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+           && sa.st_ino == sb.st_ino;
+}
+
+int RegularFileError(const std::string& path)
+{
+    Fd file(OpenRegularFile(ToFsName(path)));
+    return file.get() >= 0 ? 0 : errno;
 }
 
 std::string SystemErrorText(int error)
@@ -243,6 +269,11 @@ std::string SystemErrorText(int error)
 bool DeleteFile(const std::string& path)
 {
     return DeleteFsFile(ToFsName(path));
+}
+
+int DeleteFileError(const std::string& path)
+{
+    return unlink(ToFsName(path).c_str()) == 0 ? 0 : errno;
 }
 
 bool RemoveFolder(const std::string& path)

@@ -16,8 +16,8 @@ bool IsDirectory(const std::string& path);
 bool IsSymbolicLink(const std::string& path);
 
 // Moves a file; fails when the target exists (Linux rename() would replace it), unless the target
-// already holds exactly the source's bytes: that is the same page left in both places by an
-// interrupted move, and the move is finished by removing the source. Across file systems the
+// is a copy of the source (IsCopyOf): that is the same page left in both places by an interrupted
+// move, and the move is finished by removing the source. Across file systems the
 // copy is written under a temporary name in the target's folder, flushed to disk and only then
 // given its name, so the target name never shows a part of a file.
 bool MoveNoReplace(const std::string& from, const std::string& to);
@@ -25,8 +25,15 @@ bool MoveNoReplace(const std::string& from, const std::string& to);
 bool CopyNoReplace(const std::string& from, const std::string& to);
 // The same copy; 0 or the system's error number (EEXIST when the target exists).
 int CopyNoReplaceError(const std::string& from, const std::string& to);
-// Both names are regular files holding the same bytes.
-bool SameFileContent(const std::string& a, const std::string& b);
+// The candidate is a regular file of its own holding exactly the original's bytes: neither a
+// symbolic link (not followed) nor the original itself under another name (the same device and
+// inode), either of which holds nothing once the original is gone.
+bool IsCopyOf(const std::string& candidate, const std::string& original);
+// Both names reach one file or folder on disk (the same device and inode), links followed.
+bool IsSameFile(const std::string& a, const std::string& b);
+// 0 when the path is a regular file this process can open for reading, else the system's error
+// number (EINVAL for anything else under the name).
+int RegularFileError(const std::string& path);
 // The system's text for an error number, in English whatever the locale ("No space left on device").
 std::string SystemErrorText(int error);
 
@@ -39,6 +46,8 @@ inline constexpr const char* kPartialCopyPrefix = ".partial-";
 int OpenRegularFile(const std::string& fsPath);
 
 bool DeleteFile(const std::string& path);
+// The same delete; 0 or the system's error number.
+int DeleteFileError(const std::string& path);
 bool RemoveFolder(const std::string& path);
 
 // The whole content of a regular file; false when it cannot be opened or read.

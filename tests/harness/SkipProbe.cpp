@@ -2,6 +2,7 @@
 // ctest never runs it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -9,6 +10,18 @@ namespace {
 struct AbortsWhenDestroyed {
     ~AbortsWhenDestroyed() { std::abort(); }
 };
+
+#ifdef FARM_SANITIZED
+// Breaks a rule of the language after main has returned, which only the sanitizer sees.
+struct OverflowsWhenDestroyed {
+    ~OverflowsWhenDestroyed()
+    {
+        volatile int largest = INT_MAX;
+        volatile int sum = largest + 1;
+        (void)sum;
+    }
+};
+#endif
 }
 
 TEST(Probe, Skips)
@@ -43,3 +56,11 @@ TEST(Probe, SkipsThenExitsWith3)
     std::atexit([] { std::_Exit(3); });
     GTEST_SKIP() << "skips, then exits with 3";
 }
+
+#ifdef FARM_SANITIZED
+TEST(Probe, SkipsThenOverflowsAtExit)
+{
+    static OverflowsWhenDestroyed overflowsAtExit;
+    GTEST_SKIP() << "skips, then overflows at exit";
+}
+#endif

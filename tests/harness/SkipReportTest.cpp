@@ -54,9 +54,23 @@ const ProbeRun kRuns[] = {
      {"Probe.SkipsThenAbortsAtExit: skips, then aborts at exit"}, {{"Probe.SkipsThenAbortsAtExit", "failed"}}, {}},
     {"SkippedThenExitedWith3", "Probe.SkipsThenExitsWith3", kExitWith3,
      {"Probe.SkipsThenExitsWith3: skips, then exits with 3"}, {{"Probe.SkipsThenExitsWith3", "failed"}}, {}},
+#ifdef FARM_SANITIZED
+    // A sanitizer's report at exit fails the run without any option in the environment.
+    {"SkippedThenASanitizerReportAtExit", "Probe.SkipsThenOverflowsAtExit", kFailExit,
+     {"Probe.SkipsThenOverflowsAtExit: skips, then overflows at exit"},
+     {{"Probe.SkipsThenOverflowsAtExit", "failed"}}, {}},
+#endif
 };
 
 const QByteArray kMark = QByteArrayLiteral(FARM_SKIP_LINE " ");
+
+// The probe runs as a plain ctest would start it: no sanitizer options from whoever started us.
+QProcessEnvironment ProbeEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("UBSAN_OPTIONS"));
+    return environment;
+}
 
 std::vector<std::string> ReportedTests(const QByteArray& output)
 {
@@ -136,6 +150,7 @@ private:
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setProcessEnvironment(ProbeEnvironment());
         process.setWorkingDirectory(m_dir.path());
         process.start(program, arguments);
         if (!process.waitForFinished(120000))
@@ -155,6 +170,7 @@ TEST_P(SkipReportRun, SaysSkippedOnlyForAPassingRun)
     const ProbeRun& run = GetParam();
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.setProcessEnvironment(ProbeEnvironment());
     probe.start(QStringLiteral(SKIP_PROBE), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(run.filter)});
     ASSERT_TRUE(probe.waitForFinished(30000));
     const QByteArray output = probe.readAll();

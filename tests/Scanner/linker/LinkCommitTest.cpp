@@ -3,18 +3,18 @@
 
 #include "app/CScannerApp.h"
 #include "LocalTime.h"
+#include "store/DocumentStore.h"
 #include "suppliers/Supplier.h"
 
 #include "FullDisk.h"
+#include "Immutable.h"
 #include "TempProgramFolder.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -56,34 +56,6 @@ protected:
     CScannerApp m_app;
 };
 
-// Makes a file immutable while it lives, so that not even root can delete it.
-class Immutable {
-public:
-    explicit Immutable(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        m_set = m_fd >= 0 && SetFlag(true);
-    }
-    ~Immutable()
-    {
-        if (m_set)
-            SetFlag(false);
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool IsSet() const { return m_set; }
-
-private:
-    bool SetFlag(bool on)
-    {
-        int flags = 0;
-        if (ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0)
-            return false;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        return ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    int m_fd;
-    bool m_set = false;
-};
 }
 
 TEST_F(LinkCommitTest, MakesTheSupplierAndInvoiceFoldersUnderProcessed)
@@ -163,6 +135,47 @@ TEST_F(LinkCommitTest, CommitMovesTheLinkedPagesAndKeepsAClashingOne)
     EXPECT_FALSE(m_folder.Exists(kUnprocessed + "2024-05-03 10-00-00-001.tif"));
     EXPECT_TRUE(m_folder.Exists(kUnprocessed + "2024-05-03 10-00-00-004.tif"));
 }
+
+// What stands under a linked page's name in the invoice folder, or what the invoice folder is.
+enum class SelfTarget { LinkToThePage, HardLinkToThePage, InvoiceFolderLinkedToThePagesFolder };
+
+class CommitOntoThePageTest : public LinkCommitTest, public ::testing::WithParamInterface<SelfTarget> {};
+
+TEST_P(CommitOntoThePageTest, LeavesThePageWhereItIs)
+{
+    const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
+    const std::string target = m_folder.PathOf(kInvoice + "2024-05-03 10-00-00-001.tif");
+    m_folder.MakeFolder("Scanned Documents/Processed/42-Acme Sons Ltd");
+    if (GetParam() == SelfTarget::InvoiceFolderLinkedToThePagesFolder) {
+        ASSERT_EQ(symlink(FolderOf(page).c_str(), FolderOf(target).c_str()), 0);
+    } else {
+        m_folder.MakeFolder(kInvoice);
+        ASSERT_EQ(GetParam() == SelfTarget::LinkToThePage ? symlink(page.c_str(), target.c_str())
+                                                          : link(page.c_str(), target.c_str()),
+                  0);
+    }
+    const InvoiceFolder folder = MakeInvoiceFolder(m_app, Acme(), "INV 1001");
+    ASSERT_EQ(folder.path, FolderOf(target));
+
+    EXPECT_EQ(CommitLinkedPages({page}, folder.path, true, false, June10()).linked, 1);
+    struct stat st {};
+    ASSERT_EQ(lstat(page.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "2024-05-03 10-00-00-001.tif"), "page 2024-05-03 10-00-00-001.tif");
+}
+
+INSTANTIATE_TEST_SUITE_P(Linker, CommitOntoThePageTest,
+                         ::testing::Values(SelfTarget::LinkToThePage, SelfTarget::HardLinkToThePage,
+                                           SelfTarget::InvoiceFolderLinkedToThePagesFolder),
+                         [](const ::testing::TestParamInfo<SelfTarget>& info) {
+                             switch (info.param) {
+                             case SelfTarget::LinkToThePage: return "LinkToThePage";
+                             case SelfTarget::HardLinkToThePage: return "HardLinkToThePage";
+                             case SelfTarget::InvoiceFolderLinkedToThePagesFolder:
+                                 return "InvoiceFolderLinkedToThePagesFolder";
+                             }
+                             return "";
+                         });
 
 TEST_F(LinkCommitTest, PreCommitMovesNothingAndGivesTheDueDate)
 {
@@ -262,6 +275,55 @@ TEST_F(LinkCommitTest, ALinkToThePageInDeletedIsNoCopy)
     EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001 (2).tif"), kPageBytes);
 }
 
+TEST_F(LinkCommitTest, ThePageItselfUnderAnotherNameInDeletedIsNoCopy)
+{
+    const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
+    m_folder.MakeFolder(kUnprocessed + "Deleted");
+    ASSERT_EQ(link(page.c_str(), m_folder.PathOf(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif").c_str()), 0);
+    EXPECT_TRUE(DeleteScanWithBackup(page).deleted);
+    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001 (2).tif"), kPageBytes);
+}
+
+// A Deleted folder that is the page's own folder, reached through a link.
+class OwnFolderDeleteTest : public LinkCommitTest, public ::testing::WithParamInterface<bool> {
+protected:
+    std::string LinkTarget() const
+    {
+        return GetParam() ? m_folder.PathOf("Scanned Documents/Unprocessed/42-Acme Sons Ltd") : ".";
+    }
+};
+
+TEST_P(OwnFolderDeleteTest, KeepsThePageAndSaysWhy)
+{
+    const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
+    ASSERT_EQ(symlink(LinkTarget().c_str(), m_folder.PathOf(kUnprocessed + "Deleted").c_str()), 0);
+    const ScanDeletionOutcome outcome = DeleteScanWithBackup(page);
+    EXPECT_FALSE(outcome.deleted);
+    EXPECT_EQ(outcome.failure, "The scan 2024-05-03 10-00-00-001.tif was not deleted: no copy of it could be made in "
+                                   + m_folder.PathOf(kUnprocessed + "Deleted")
+                                   + " (it is the scan's own folder under another name).");
+    EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "2024-05-03 10-00-00-001.tif"), kPageBytes);
+    EXPECT_EQ(QDir(QString::fromStdString(m_folder.PathOf(kUnprocessed))).entryList(QDir::Files | QDir::Hidden),
+              QStringList {"2024-05-03 10-00-00-001.tif"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Linker, OwnFolderDeleteTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AbsoluteLink" : "LinkToDot";
+                         });
+
+TEST_F(LinkCommitTest, APageGoneFromDiskIsNamedWithItsReason)
+{
+    const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
+    ASSERT_EQ(unlink(page.c_str()), 0);
+    const ScanDeletionOutcome outcome = DeleteScanWithBackup(page);
+    EXPECT_FALSE(outcome.deleted);
+    EXPECT_EQ(outcome.failure, "Error deleting scan 2024-05-03 10-00-00-001.tif in "
+                                   + m_folder.PathOf("Scanned Documents/Unprocessed/42-Acme Sons Ltd")
+                                   + " (No such file or directory).");
+    EXPECT_FALSE(m_folder.Exists(kUnprocessed + "Deleted"));
+}
+
 TEST_F(LinkCommitTest, WithoutACopyThePageStaysAndTheReasonIsGiven)
 {
     const std::string page = AddPage("2024-05-03 10-00-00-001.tif");
@@ -312,16 +374,19 @@ TEST_F(LinkCommitTest, FailedDeleteTakesBackOnlyItsOwnCopy)
         Immutable pinned(page);
         if (!pinned.IsSet())
             GTEST_SKIP() << "this file system cannot pin a file";
-        EXPECT_EQ(DeleteScanWithBackup(page).failure, kErrorDeletingScanMessage);
+        const std::string notPermitted = "Error deleting scan 2024-05-03 10-00-00-001.tif in "
+                                         + m_folder.PathOf("Scanned Documents/Unprocessed/42-Acme Sons Ltd")
+                                         + " (Operation not permitted).";
+        EXPECT_EQ(DeleteScanWithBackup(page).failure, notPermitted);
         EXPECT_FALSE(m_folder.Exists(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif"));
 
         m_folder.WriteFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif", "older copy");
-        EXPECT_EQ(DeleteScanWithBackup(page).failure, kErrorDeletingScanMessage);
+        EXPECT_EQ(DeleteScanWithBackup(page).failure, notPermitted);
         EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif"), "older copy");
         EXPECT_FALSE(m_folder.Exists(kUnprocessed + "Deleted/2024-05-03 10-00-00-001 (2).tif"));
 
         m_folder.WriteFile(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif", "page 2024-05-03 10-00-00-001.tif");
-        EXPECT_EQ(DeleteScanWithBackup(page).failure, kErrorDeletingScanMessage);
+        EXPECT_EQ(DeleteScanWithBackup(page).failure, notPermitted);
         EXPECT_TRUE(m_folder.Exists(kUnprocessed + "Deleted/2024-05-03 10-00-00-001.tif"));
     }
     EXPECT_EQ(m_folder.ReadFile(kUnprocessed + "2024-05-03 10-00-00-001.tif"), "page 2024-05-03 10-00-00-001.tif");

@@ -3,6 +3,7 @@
 #include "EventPump.h"
 #include "FileOps.h"
 #include "FullDisk.h"
+#include "Immutable.h"
 #include "NamedPipePage.h"
 #include "linker/LinkState.h"
 #include "linker/ScanDeletion.h"
@@ -18,6 +19,8 @@
 #include <QTreeWidget>
 
 #include <unistd.h>
+
+#include <optional>
 
 namespace {
 const std::string kJustLoaded = "CONTROL_STATE:0UN-JOIN;1JOIN;1;1;1";
@@ -284,14 +287,19 @@ protected:
         m_dlg->m_btnDelete->click();
         return Drain();
     }
-    // A page that stays: one box after the question, saying why, and nothing else changed.
+    // A page that stays for want of a copy: one box after the question, saying why, and nothing
+    // else changed.
     void ExpectKept(const std::vector<std::string>& heard, const std::string& reason)
     {
         EXPECT_TRUE(PathExists(UnprocessedFolder() + "/" + kLastLinked));
+        ExpectOnlyTheBox(heard, "The scan " + kLastLinked + " was not deleted: no copy of it could be made in "
+                                    + DeletedFolder() + " (" + reason + ").");
+    }
+    void ExpectOnlyTheBox(const std::vector<std::string>& heard, const std::string& text)
+    {
         ASSERT_EQ(m_boxes.Boxes().size(), 2u);
         const BoxRecorder::Box& box = m_boxes.Boxes()[1];
-        EXPECT_EQ(box.text, "The scan " + kLastLinked + " was not deleted: no copy of it could be made in "
-                                + DeletedFolder() + " (" + reason + ").");
+        EXPECT_EQ(box.text, text);
         EXPECT_EQ(box.icon, BoxIcon::Exclamation);
         EXPECT_EQ(box.buttons, BoxButtons::Ok);
         EXPECT_EQ(heard, std::vector<std::string> {});
@@ -349,6 +357,103 @@ TEST_F(LinkerDeleteTest, OnAFullDiskThePageStaysAndTheUserIsTold)
     ExpectKept(ClickDelete(), "No space left on device");
     EXPECT_EQ(FilesIn(DeletedFolder()), std::vector<std::string> {"filler"});
 }
+
+// Deleted is the page's own folder: a link back to it, relative or absolute.
+class LinkerOwnFolderDeleteTest : public LinkerDeleteTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinkerOwnFolderDeleteTest, KeepsThePageAndSaysWhy)
+{
+    LinkTwoToFour();
+    const std::string page = ReadPage(UnprocessedFolder() + "/" + kLastLinked);
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(DeletedFolder())));
+    const std::string target = GetParam() ? UnprocessedFolder() : ".";
+    ASSERT_EQ(symlink(target.c_str(), DeletedFolder().c_str()), 0);
+    ExpectKept(ClickDelete(), "it is the scan's own folder under another name");
+    EXPECT_FALSE(IsSymbolicLink(UnprocessedFolder() + "/" + kLastLinked));
+    EXPECT_EQ(ReadPage(UnprocessedFolder() + "/" + kLastLinked), page);
+    EXPECT_EQ(FilesIn(UnprocessedFolder()).size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Linker, LinkerOwnFolderDeleteTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AbsoluteLink" : "LinkToDot";
+                         });
+
+// The page itself cannot go: pinned in place, or already gone from disk while listed.
+class LinkerPageFaultDeleteTest : public LinkerDeleteTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool Pinned() const { return GetParam(); }
+};
+
+TEST_P(LinkerPageFaultDeleteTest, TheBoxNamesThePageAndTheReason)
+{
+    LinkTwoToFour();
+    const std::string path = UnprocessedFolder() + "/" + kLastLinked;
+    const std::string page = ReadPage(path);
+    std::optional<Immutable> pin;
+    if (Pinned()) {
+        pin.emplace(path);
+        if (!pin->IsSet())
+            GTEST_SKIP() << "this file system cannot pin a file";
+    } else {
+        ASSERT_EQ(unlink(path.c_str()), 0);
+    }
+    ExpectOnlyTheBox(ClickDelete(), "Error deleting scan " + kLastLinked + " in " + UnprocessedFolder() + " ("
+                                        + (Pinned() ? "Operation not permitted" : "No such file or directory")
+                                        + ").");
+    EXPECT_TRUE(FilesIn(DeletedFolder()).empty());
+    if (Pinned()) {
+        EXPECT_EQ(ReadPage(path), page);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Linker, LinkerPageFaultDeleteTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Pinned" : "GoneFromDisk";
+                         });
+
+// The invoice folder already holds the page itself under its name: a link to it, or the invoice
+// folder a link to the page's own folder.
+class LinkerCommitOntoThePageTest : public LinkerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool InvoiceFolderIsLinked() const { return GetParam(); }
+};
+
+TEST_P(LinkerCommitOntoThePageTest, LeavesThePageUnprocessed)
+{
+    const std::string name = "2024-03-05 09-07-03-001.tif";
+    AddPages({name, "2024-03-05 09-07-03-002.tif"});
+    const std::string path = UnprocessedFolder() + "/" + name;
+    QDir().mkpath(QString::fromStdString(ProcessedFolder()));
+    if (InvoiceFolderIsLinked()) {
+        ASSERT_EQ(symlink(UnprocessedFolder().c_str(), (ProcessedFolder() + "/INV88").c_str()), 0);
+    } else {
+        QDir().mkpath(QString::fromStdString(ProcessedFolder() + "/INV88"));
+        ASSERT_EQ(symlink(path.c_str(), (ProcessedFolder() + "/INV88/" + name).c_str()), 0);
+    }
+    std::string page;
+    ASSERT_TRUE(ReadWholeFile(path, page));
+    OpenLinker();
+    ConnectHost();
+    Send("SET_SUPPLIER:42");
+    Until("CONTROL_STATE");
+    Drain();
+    Send("SET_INVOICE_ID:INV88");
+    Send("COMMIT_LINKS");
+    EXPECT_EQ(Next(), "LINK_COMPLETE");
+    Drain();
+    EXPECT_FALSE(IsSymbolicLink(path));
+    std::string after;
+    EXPECT_TRUE(ReadWholeFile(path, after));
+    EXPECT_EQ(after, page);
+    EXPECT_EQ(ScanNames(*m_dlg), (std::vector<std::string> {name, "2024-03-05 09-07-03-002.tif"}));
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Linker, LinkerCommitOntoThePageTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InvoiceFolderLinkedToThePagesFolder" : "LinkToThePage";
+                         });
 
 // The question names the page on screen; a commit from the host while it is open reloads the list.
 TEST_F(LinkerTest, DeleteAnsweredAfterTheListChangedDeletesOnlyThePageAskedAbout)

@@ -99,6 +99,35 @@ TEST_F(FileOpsTest, APageAlreadyWholeAtTheTargetIsMovedByRemovingTheOriginal)
     }
 }
 
+// Neither holds the page once the page is gone: a move onto one leaves the page where it is.
+TEST_F(FileOpsTest, ALinkToThePageOrThePageItselfIsNoCopyOfIt)
+{
+    ASSERT_TRUE(CreateFolder(P("INV 1")));
+    Write(P("page.tif"), "page");
+    ASSERT_EQ(symlink(P("page.tif").c_str(), P("INV 1/linked.tif").c_str()), 0);
+    ASSERT_EQ(link(P("page.tif").c_str(), P("INV 1/hard.tif").c_str()), 0);
+    ASSERT_EQ(symlink(m_dir.path().toStdString().c_str(), P("INV 2").c_str()), 0);
+    for (const char* target : {"INV 1/linked.tif", "INV 1/hard.tif", "INV 2/page.tif", "page.tif"}) {
+        EXPECT_FALSE(IsCopyOf(P(target), P("page.tif"))) << target;
+        EXPECT_FALSE(MoveNoReplace(P("page.tif"), P(target))) << target;
+        EXPECT_FALSE(IsSymbolicLink(P("page.tif"))) << target;
+        EXPECT_EQ(Read(P("page.tif")), "page") << target;
+    }
+    EXPECT_TRUE(IsSameFile(P("INV 2/page.tif"), P("page.tif")));
+    EXPECT_TRUE(IsSameFile(P("INV 2"), m_dir.path().toStdString()));
+    EXPECT_FALSE(IsSameFile(P("INV 1"), m_dir.path().toStdString()));
+}
+
+TEST_F(FileOpsTest, ErrorsOfReadingAndDeletingAPageAreTheSystems)
+{
+    Write(P("page.tif"), "page");
+    EXPECT_EQ(RegularFileError(P("page.tif")), 0);
+    EXPECT_EQ(RegularFileError(P("missing.tif")), ENOENT);
+    EXPECT_EQ(RegularFileError(m_dir.path().toStdString()), EINVAL);
+    EXPECT_EQ(DeleteFileError(P("page.tif")), 0);
+    EXPECT_EQ(DeleteFileError(P("page.tif")), ENOENT);
+}
+
 TEST_F(FileOpsTest, ACopyThatCannotFinishLeavesNothingBehind)
 {
     ASSERT_TRUE(CreateFolder(P("Deleted")));
@@ -155,9 +184,9 @@ TEST_F(FileOpsTest, ACopyGivesTheSystemsReasonAndFilesCompareByTheirBytes)
     EXPECT_EQ(CopyNoReplaceError(P("page.tif"), P("other.tif")), EEXIST);
     EXPECT_EQ(CopyNoReplaceError(P("page.tif"), P("folder/page.tif")), ENOTDIR);
     EXPECT_EQ(CopyNoReplaceError(P("page.tif"), P("copy.tif")), 0);
-    EXPECT_TRUE(SameFileContent(P("page.tif"), P("copy.tif")));
-    EXPECT_FALSE(SameFileContent(P("page.tif"), P("other.tif")));
-    EXPECT_FALSE(SameFileContent(P("page.tif"), P("missing.tif")));
+    EXPECT_TRUE(IsCopyOf(P("copy.tif"), P("page.tif")));
+    EXPECT_FALSE(IsCopyOf(P("other.tif"), P("page.tif")));
+    EXPECT_FALSE(IsCopyOf(P("missing.tif"), P("page.tif")));
 }
 
 TEST_F(FileOpsTest, NamesAreCp1252OnTheWayInAndUtf8OnDisk)
