@@ -194,10 +194,10 @@ TEST_F(HandOverTest, AnUpdateReceivedInASyncEndsWithTheNewProgramRunning)
 }
 
 namespace {
-// The first loader: it notes its start and end and runs until the test lets it go (a minute at
-// most, so that a failing test leaves nothing running for long).
+// The first loader: it notes its start and end and runs until the test lets it go (or its
+// folder goes).
 const char* const kHeldLoader = "echo start1 >> runs.txt\n"
-                                "i=0; while [ ! -e release ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                                "while [ ! -e release ] && [ -e runs.txt ]; do sleep 0.01; done\n"
                                 "echo end1 >> runs.txt\n";
 
 // Loaders that run the program in turns, whichever process started them.
@@ -248,12 +248,14 @@ protected:
         ASSERT_TRUE(m_display.PressKey(kMain, QStringLiteral("space"))) << "Sync Dataset";
     }
 
-    // The listener ends the sync while its loader runs; the loader runs on.
+    // The user cancels the sync while its loader runs; the loader runs on.
     void SyncLeavingItsLoaderRunning()
     {
         SyncListenerProcess listener;
         ASSERT_NO_FATAL_FAILURE(StartSync(listener, "serve listener/load1.zip load1.zip Batch\\x20File 100000\n"
-                                                    "expect MORE_DATA|\nsend KEEP_ALIVE_NO_MILK\nsleep 1000\nclose\n"));
+                                                    "expect MORE_DATA|\nsend KEEP_ALIVE_NO_MILK\nexpect-close\n"));
+        ASSERT_TRUE(WaitFor([&] { return m_folder.Exists("runs.txt"); }, 30000)) << "the loader runs";
+        ASSERT_TRUE(m_display.PressKey(kMain, QStringLiteral("space"))) << "Cancel Sync";
         EXPECT_EQ(listener.Verdict(30000), "PASS") << listener.Record();
         // The end of the sync deletes what it received.
         ASSERT_TRUE(WaitFor([&] { return !m_folder.Exists("Load1.bat"); }, 10000)) << "the sync has ended";

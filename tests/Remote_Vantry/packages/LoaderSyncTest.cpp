@@ -143,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LoaderNameCase>& info) { return std::string(info.param.label); });
 
 namespace {
-// A loader that notes its start and end and runs until the test lets it go.
+// A loader that notes its start and end and runs until the test lets it go (or its folder goes).
 const char* const kHeldLoader = "echo \"start $$\" >> runs.txt\n"
-                                "while [ ! -e release ]; do sleep 0.01; done\n"
+                                "while [ ! -e release ] && [ -e runs.txt ]; do sleep 0.01; done\n"
                                 "echo \"end $$\" >> runs.txt\n";
 
 class EarlierLoaderTest : public PackageSyncFixture {

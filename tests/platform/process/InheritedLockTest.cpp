@@ -49,7 +49,7 @@ bool Within(const std::function<bool()>& done, std::chrono::milliseconds limit)
 
 // A loader whose shell ends at once, leaving behind a process that keeps the lock until "go"
 // exists and one of its group that has closed the lock.
-const char* const kLoaderLeavingChildren = "(while [ ! -e go ]; do sleep 0.01; done) &\n"
+const char* const kLoaderLeavingChildren = "(while [ ! -e go ] && [ -e Load.bat ]; do sleep 0.01; done) &\n"
                                            "echo $! > holder.txt\n"
                                            "sleep 60 3<&- &\n"
                                            "echo $! > other.txt\n";
