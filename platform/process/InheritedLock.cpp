@@ -125,19 +125,26 @@ void InheritedLock::KillHolders() const
     struct stat file {};
     if (lstat(m_path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
         return;
-    std::vector<int> killed;
-    for (const auto& [pid, pidfd] : Holders(file)) {
-        const pid_t group = getpgid(pid);
-        // Still running, so its group still exists and the id names no other group.
-        if (group > 1 && group != getpgrp() && !HasEnded(pidfd))
-            kill(-group, SIGKILL);
-        if (syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0 || HasEnded(pidfd))
-            killed.push_back(pidfd);
-        else
+    // A holder may have started another (a loader's next command) before its group was killed:
+    // looked for again until no holder that can be killed is left.
+    bool killedAny = true;
+    while (killedAny) {
+        killedAny = false;
+        std::vector<int> killed;
+        for (const auto& [pid, pidfd] : Holders(file)) {
+            const pid_t group = getpgid(pid);
+            // Still running, so its group still exists and the id names no other group.
+            if (group > 1 && group != getpgrp() && !HasEnded(pidfd))
+                kill(-group, SIGKILL);
+            if (syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0 || HasEnded(pidfd))
+                killed.push_back(pidfd);
+            else
+                close(pidfd);
+        }
+        for (const int pidfd : killed) {
+            WaitUntilEnded(pidfd);
             close(pidfd);
-    }
-    for (const int pidfd : killed) {
-        WaitUntilEnded(pidfd);
-        close(pidfd);
+            killedAny = true;
+        }
     }
 }

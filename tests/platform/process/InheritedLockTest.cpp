@@ -85,9 +85,9 @@ TEST_F(InheritedLockTest, WhatTheStartedProgramLeftRunningKeepsTheLockUntilItEnd
     EXPECT_EQ(InheritedLock(P("loader.lock")).Take(), InheritedLock::Outcome::Held)
         << "the loader's shell has ended and we let go, but its child runs on";
     std::ofstream(P("go")) << "";
-    ASSERT_TRUE(Within([&] { return IsGone(holder); }, 5000ms));
     InheritedLock next(P("loader.lock"));
-    EXPECT_EQ(next.Take(), InheritedLock::Outcome::Taken);
+    EXPECT_TRUE(Within([&] { return next.Take() == InheritedLock::Outcome::Taken; }, 5000ms));
+    EXPECT_TRUE(IsGone(holder));
     EXPECT_EQ(InheritedLock(P("loader.lock")).Take(), InheritedLock::Outcome::Held) << "while the next one holds it";
     kill(std::stoi(Read(P("other.txt"))), SIGKILL);
 }
