@@ -5,14 +5,23 @@
 #include "sync/SyncCompleteText.h"
 #include "sync/SyncState.h"
 #include "settings/TimeoutsFile.h"
+#include "settings/VantryNames.h"
 
 #include "CProgressCtrl.h"
 #include "ExeDir.h"
 #include "FileOps.h"
+#include "InheritedLock.h"
 #include "ProgramCommand.h"
 
 namespace {
 const char* const kBatchFile = "Batch File";
+
+// Every loader holds this lock, with whatever it starts, for as long as it runs: the one the
+// next sync brings waits for it even when this program has since ended or been replaced.
+InheritedLock LoaderLock()
+{
+    return InheritedLock(FsPathInProgramFolder(QString::fromLatin1(kLoaderLockName)));
+}
 }
 
 bool CMobile_VantryDlg::ProcessFiles()
@@ -30,13 +39,16 @@ bool CMobile_VantryDlg::ProcessFiles()
     m_progress->SetPos(0);
     // A loader that an earlier sync left running may still be writing the herd database: this
     // one waits for it as for its own loader, and starts once it has ended or been ended.
-    m_bEarlierLoaderRuns = !m_ProcessInfo.HasEnded();
+    InheritedLock lock = LoaderLock();
+    m_bEarlierLoaderRuns = !m_ProcessInfo.HasEnded() || lock.Take() == InheritedLock::Outcome::Held;
     if (m_bEarlierLoaderRuns) {
         SetOperationText(QStringLiteral("Waiting for the earlier loading process to end..."));
         StartTimer(SyncState::WaitingForExecute);
         return false;
     }
-    if (!RunProcess(m_itFile->second.name, {})) {
+    // Without the lock no loader may start: the next one could not tell it still runs.
+    if (lock.Descriptor() < 0 ||
+        !RunProcess(m_itFile->second.name, {}, ChildProcess::Grouping::OwnGroup, lock.Descriptor())) {
         EndSync(QStringLiteral("Failed to start the Loading process."));
         return false;
     }
@@ -49,24 +61,39 @@ bool CMobile_VantryDlg::WaitingForExecute()
 {
     ++m_nExecuteTicks;
     m_progress->SetPos(m_nExecuteTicks);
+    if (m_bEarlierLoaderRuns)
+        return WaitForEarlierLoader();
     if (!m_ProcessInfo.HasEnded()) {
         if (m_nExecuteTicks <= GetConfigInt(QStringLiteral("ExecuteRetries")))
             return true;
         // The whole group: killing only the shell would leave the real loader writing.
         m_ProcessInfo.KillGroup();
-        if (!m_bEarlierLoaderRuns) {
-            EndSync(QStringLiteral("Timed out waiting for '%1'to complete.").arg(m_itFile->second.name));
-            return false;
-        }
-    }
-    if (m_bEarlierLoaderRuns) {
-        // The way is clear for this sync's own loader.
-        m_bEarlierLoaderRuns = false;
-        StartTimer(SyncState::ProcessFiles);
+        EndSync(QStringLiteral("Timed out waiting for '%1'to complete.").arg(m_itFile->second.name));
         return false;
     }
     ++m_itFile;
     StartTimer(m_itFile == ReceivedFileMap.cend() ? SyncState::SendMilkData : SyncState::ProcessFiles);
+    return false;
+}
+
+bool CMobile_VantryDlg::EarlierLoaderRuns()
+{
+    return !m_ProcessInfo.HasEnded() || LoaderLock().Take() == InheritedLock::Outcome::Held;
+}
+
+// Ended as a time-out ends a loader, with its group, also when a program before this one
+// started it. What then still holds the lock is waited for again from ProcessFiles.
+bool CMobile_VantryDlg::WaitForEarlierLoader()
+{
+    if (EarlierLoaderRuns()) {
+        if (m_nExecuteTicks <= GetConfigInt(QStringLiteral("ExecuteRetries")))
+            return true;
+        m_ProcessInfo.KillGroup();
+        LoaderLock().KillHolders();
+    }
+    // The way is clear for this sync's own loader.
+    m_bEarlierLoaderRuns = false;
+    StartTimer(SyncState::ProcessFiles);
     return false;
 }
 
@@ -75,7 +102,8 @@ bool CMobile_VantryDlg::WaitingForExecute()
 // line. A name that is no file (a folder entry, a missing file) does not start, as the system
 // would not start it; sh would start and fail instead. A started program is reaped as soon as it
 // ends, also when it outlives the sync that started it.
-bool CMobile_VantryDlg::RunProcess(const QString& program, const QStringList& arguments, ChildProcess::Grouping grouping)
+bool CMobile_VantryDlg::RunProcess(const QString& program, const QStringList& arguments, ChildProcess::Grouping grouping,
+                                   int inheritedFd)
 {
     const std::string path = FsPathInProgramFolder(program);
     if (!IsRegularFsFile(path))
@@ -84,7 +112,7 @@ bool CMobile_VantryDlg::RunProcess(const QString& program, const QStringList& ar
     for (const QString& argument : arguments)
         args.push_back(argument.toStdString());
     const std::vector<std::string> command = ProgramCommand(path, args);
-    if (!m_ProcessInfo.Start(command.front(), {command.begin() + 1, command.end()}, GetExeDirFsName(), grouping))
+    if (!m_ProcessInfo.Start(command.front(), {command.begin() + 1, command.end()}, GetExeDirFsName(), grouping, inheritedFd))
         return false;
     m_ProcessInfo.ReapWhenEnded();
     return true;

@@ -14,6 +14,10 @@ inline constexpr const char* kHandOverFailureFileName = "hand-over-failure.txt";
 inline constexpr const char* kSettingsFileName = "Vantry.Vkn";
 inline constexpr const char* kTimeoutsFileName = "Parlour_Timeouts.vkn";
 inline constexpr const char* kLookupFileName = "Vantry_Lookup.vkn";
+// The lock every loader holds while it runs (with what it starts). The backslash keeps it out of
+// every peer's reach: a name a listener gives becomes a path at its backslashes, so no package,
+// archive or milk name can reach this file.
+inline constexpr const char* kLoaderLockName = ".Vantry\\loader.lock";
 
 inline constexpr const char* kPreUpdateOption = "-pre-update";
 inline constexpr const char* kPostUpdateOption = "-post-update";

@@ -80,9 +80,13 @@ public:
     bool SendMilkData();
 
     // Starts program (relative to the program folder) with its arguments, from the program
-    // folder; the process is kept in m_ProcessInfo. Whether it started.
+    // folder; the process is kept in m_ProcessInfo. inheritedFd: see ChildProcess::Start.
+    // Whether it started.
     bool RunProcess(const QString& program, const QStringList& arguments,
-                    ChildProcess::Grouping grouping = ChildProcess::Grouping::OwnGroup);
+                    ChildProcess::Grouping grouping = ChildProcess::Grouping::OwnGroup, int inheritedFd = -1);
+    // Whether a loader started earlier (by this program or by one before it) still runs.
+    bool EarlierLoaderRuns();
+    bool WaitForEarlierLoader();
 
     bool CreateBroadcastSocket();
     bool BroadcastHello();
@@ -109,7 +113,8 @@ public:
     int m_nExecuteTicks = 0;
     // The last loading process started (its process group is ended with it on a time-out).
     ChildProcess m_ProcessInfo;
-    // The loading step waits for a loader that an earlier sync left running, not for its own.
+    // The loading step waits for a loader that an earlier sync (of this program or of one before
+    // it) left running, not for its own.
     bool m_bEarlierLoaderRuns = false;
     bool m_bNewUser = false;
     bool m_bMilkWanted = false;

@@ -30,7 +30,7 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    bool Prepare(const std::string& folder, ChildProcess::Grouping grouping)
+    bool Prepare(const std::string& folder, ChildProcess::Grouping grouping, int inheritedFd)
     {
         // The programs ignore SIGPIPE; what they start gets the default back, as from a shell.
         short flags = POSIX_SPAWN_SETSIGDEF;
@@ -41,8 +41,11 @@ public:
         sigset_t defaults;
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
-        return posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-               posix_spawn_file_actions_addclosefrom_np(&m_actions, 3) == 0 &&
+        const int firstClosed = inheritedFd >= 0 ? 4 : 3;
+        // The descriptor goes to 3 before anything else is opened over its number.
+        return (inheritedFd < 0 || posix_spawn_file_actions_adddup2(&m_actions, inheritedFd, 3) == 0) &&
+               posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+               posix_spawn_file_actions_addclosefrom_np(&m_actions, firstClosed) == 0 &&
                posix_spawn_file_actions_addchdir_np(&m_actions, folder.c_str()) == 0 &&
                posix_spawnattr_setpgroup(&m_attributes, 0) == 0 &&
                posix_spawnattr_setsigdefault(&m_attributes, &defaults) == 0 &&
@@ -66,7 +69,7 @@ ChildProcess::~ChildProcess()
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workingFolder, Grouping grouping)
+                         const std::string& workingFolder, Grouping grouping, int inheritedFd)
 {
     Reaped();
     m_pid = 0;
@@ -78,7 +81,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     argvPointers.push_back(nullptr);
 
     SpawnSetup setup;
-    if (!setup.Prepare(workingFolder, grouping))
+    if (!setup.Prepare(workingFolder, grouping, inheritedFd))
         return false;
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0].c_str(), setup.Actions(), setup.Attributes(), argvPointers.data(), environ) != 0)

@@ -9,8 +9,9 @@
 class QSocketNotifier;
 
 // A program started by this one. The arguments go over as they are (no command line to quote);
-// the child inherits the environment and only stdout and stderr: stdin is /dev/null and every
-// other descriptor is closed in the child, whatever a library left open without close-on-exec.
+// the child inherits the environment and only stdout and stderr (and a descriptor it is given):
+// stdin is /dev/null and every other descriptor is closed in the child, whatever a library left
+// open without close-on-exec.
 // It is polled rather than waited for.
 class ChildProcess {
 public:
@@ -27,9 +28,10 @@ public:
 
     // Starts program with argv[0] = program followed by arguments, in workingFolder. The program
     // and the folder are file-system names and the arguments argv's bytes, all passed as they
-    // are. False when it could not be started.
+    // are. An inheritedFd of 0 or more is the child's descriptor 3 (the same open description).
+    // False when it could not be started.
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& workingFolder, Grouping grouping = Grouping::Inherit);
+               const std::string& workingFolder, Grouping grouping = Grouping::Inherit, int inheritedFd = -1);
 
     // Reaps the child when it has ended. A child that cannot be asked about counts as ended.
     bool HasEnded();

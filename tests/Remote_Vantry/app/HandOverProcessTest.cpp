@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <fcntl.h>
@@ -74,6 +75,19 @@ protected:
                        m_exe, QString::fromStdString(m_folder.PathOf("__update/Remote_Vantry"))});
         ASSERT_TRUE(objcopy.waitForFinished(30000) && objcopy.exitCode() == 0);
         QFile::remove(QString::fromStdString(m_folder.PathOf("note.bin")));
+    }
+    // The listener's package listener/update.zip: the new program (without its debugging data, to
+    // keep it small) as the archive's first entry.
+    void PackUpdate()
+    {
+        UnpackUpdate();
+        m_folder.MakeFolder("listener");
+        QProcess pack;
+        pack.setWorkingDirectory(QString::fromStdString(m_folder.PathOf("__update")));
+        pack.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                          QStringLiteral("strip --strip-debug Remote_Vantry && zip -q ../listener/update.zip Remote_Vantry")});
+        ASSERT_TRUE(pack.waitForFinished(30000) && pack.exitCode() == 0) << pack.readAllStandardError().toStdString();
+        ASSERT_TRUE(QDir(QString::fromStdString(m_folder.PathOf("__update"))).removeRecursively());
     }
     std::optional<std::string> InstalledVersion() const { return ReadFileVersion(m_exe.toStdString()); }
 };
@@ -208,16 +222,7 @@ TEST_F(HandOverTest, AnUpdateReceivedInASyncEndsWithTheNewProgramRunning)
         GTEST_SKIP() << "needs a network namespace for the fixed sync ports 8001 and 8002, refused here: " << whyNot;
     WriteSoundFiles();
     m_folder.WriteFile("Parlour_Timeouts.vkn", kQuickTimeouts);
-    // The listener's package: the new program (without its debugging data, to keep it small) as
-    // the archive's first entry.
-    UnpackUpdate();
-    m_folder.MakeFolder("listener");
-    QProcess pack;
-    pack.setWorkingDirectory(QString::fromStdString(m_folder.PathOf("__update")));
-    pack.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                      QStringLiteral("strip --strip-debug Remote_Vantry && zip -q ../listener/update.zip Remote_Vantry")});
-    ASSERT_TRUE(pack.waitForFinished(30000) && pack.exitCode() == 0) << pack.readAllStandardError().toStdString();
-    ASSERT_TRUE(QDir(QString::fromStdString(m_folder.PathOf("__update"))).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(PackUpdate());
 
     SyncListenerProcess listener;
     std::string error;
@@ -245,4 +250,128 @@ TEST_F(HandOverTest, AnUpdateReceivedInASyncEndsWithTheNewProgramRunning)
     ASSERT_NE(postUpdate, 0);
     kill(postUpdate, SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
+}
+
+namespace {
+// The first loader: it notes its start and end and runs until the test lets it go (or its
+// folder goes).
+const char* const kHeldLoader = "echo start1 >> runs.txt\n"
+                                "while [ ! -e release ] && [ -e runs.txt ]; do sleep 0.01; done\n"
+                                "echo end1 >> runs.txt\n";
+
+// Loaders that run the program in turns, whichever process started them.
+class LoaderAcrossARestartTest : public HandOverTest {
+protected:
+    void SetUp() override
+    {
+        HandOverTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::string whyNot;
+        if (!EnterIsolatedNetwork(whyNot))
+            GTEST_SKIP() << "needs a network namespace for the fixed sync ports 8001 and 8002, refused here: " << whyNot;
+        WriteSoundFiles();
+        // The quick intervals, with room for the wait for the first loader.
+        std::string timeouts = kQuickTimeouts;
+        timeouts.replace(timeouts.find("ExecuteRetries=100"), 18, "ExecuteRetries=600");
+        m_folder.WriteFile("Parlour_Timeouts.vkn", timeouts);
+        m_folder.MakeFolder("listener");
+        ASSERT_NO_FATAL_FAILURE(PackScript("load1.zip", "Load1.bat", kHeldLoader));
+        ASSERT_NO_FATAL_FAILURE(PackScript("load2.zip", "Load2.bat", "echo second >> runs.txt\n"));
+    }
+    void TearDown() override
+    {
+        m_folder.WriteFile("release", "");
+        HandOverTest::TearDown();
+    }
+
+    void PackScript(const std::string& archive, const std::string& entry, const std::string& text)
+    {
+        m_folder.WriteFile("listener/" + entry, text);
+        QProcess pack;
+        pack.setWorkingDirectory(QString::fromStdString(m_folder.PathOf("listener")));
+        pack.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-m"), QString::fromStdString(archive),
+                                           QString::fromStdString(entry)});
+        ASSERT_TRUE(pack.waitForFinished(30000) && pack.exitCode() == 0) << pack.readAllStandardError().toStdString();
+    }
+
+    // Presses "Sync Dataset" on the running program with a listener that plays steps after the
+    // client's identification.
+    void StartSync(SyncListenerProcess& listener, const std::string& steps)
+    {
+        std::string error;
+        ASSERT_TRUE(listener.Start("timeout 30000\nudp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
+                                   "expect-match IDENTIFY_2\\|.*\n" + steps,
+                                   m_folder.Path(), error))
+            << error;
+        ASSERT_TRUE(m_display.PressKey(kMain, QStringLiteral("space"))) << "Sync Dataset";
+    }
+
+    // The user cancels the sync while its loader runs; the loader runs on.
+    void SyncLeavingItsLoaderRunning()
+    {
+        SyncListenerProcess listener;
+        ASSERT_NO_FATAL_FAILURE(StartSync(listener, "serve listener/load1.zip load1.zip Batch\\x20File 100000\n"
+                                                    "expect MORE_DATA|\nsend KEEP_ALIVE_NO_MILK\nexpect-close\n"));
+        ASSERT_TRUE(WaitFor([&] { return m_folder.Exists("runs.txt"); }, 30000)) << "the loader runs";
+        ASSERT_TRUE(m_display.PressKey(kMain, QStringLiteral("space"))) << "Cancel Sync";
+        EXPECT_EQ(listener.Verdict(30000), "PASS") << listener.Record();
+        // The end of the sync deletes what it received.
+        ASSERT_TRUE(WaitFor([&] { return !m_folder.Exists("Load1.bat"); }, 10000)) << "the sync has ended";
+        ASSERT_EQ(m_folder.ReadFile("runs.txt"), "start1\n");
+    }
+
+    // A sync of the program now running brings a loader: it starts only once the first has ended.
+    void SyncWhoseLoaderWaitsForTheFirst()
+    {
+        SyncListenerProcess listener;
+        ASSERT_NO_FATAL_FAILURE(StartSync(listener, "serve listener/load2.zip load2.zip Batch\\x20File 100000\n"
+                                                    "expect MORE_DATA|\nsend KEEP_ALIVE_NO_MILK\n"
+                                                    "expect PROCESSED_FILES|\nsend REQUEST_DENIED|NO_MORE_DATA\nexpect-close\n"));
+        ASSERT_TRUE(WaitFor([&] { return listener.Record().find("KEEP_ALIVE_NO_MILK") != std::string::npos; }, 30000));
+        // Room for a loader that does not wait to start before the first one is let go.
+        WaitFor([&] { return m_folder.ReadFile("runs.txt").find("second") != std::string::npos; }, 2000);
+        m_folder.WriteFile("release", "");
+        EXPECT_EQ(listener.Verdict(30000), "PASS") << listener.Record();
+        EXPECT_EQ(m_folder.ReadFile("runs.txt"), "start1\nend1\nsecond\n") << "two loaders must never run at once";
+    }
+};
+}
+
+// Sync 1 leaves its loader running, sync 2 brings an update, the new program's sync 3 a loader.
+TEST_F(LoaderAcrossARestartTest, TheNewProgramsLoaderWaitsForOneTheProgramBeforeTheUpdateLeftRunning)
+{
+    ASSERT_NO_FATAL_FAILURE(PackUpdate());
+    QProcess& running = Start({});
+    ASSERT_TRUE(WaitForWindow(kMain));
+    ASSERT_NO_FATAL_FAILURE(SyncLeavingItsLoaderRunning());
+    {
+        SyncListenerProcess listener;
+        ASSERT_NO_FATAL_FAILURE(StartSync(listener, "serve listener/update.zip update.zip Software\\x20Update 100000\n"
+                                                    "expect END_SYNC|SOFTWARE_UPDATE\nexpect-close\n"));
+        ASSERT_TRUE(WaitForWindow(kBox)) << "the update's notice";
+        ASSERT_TRUE(AnswerUntilExit(running, kBox));
+        EXPECT_EQ(listener.Verdict(30000), "PASS") << listener.Record();
+    }
+    pid_t postUpdate = 0;
+    ASSERT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 15000));
+    const auto stop = qScopeGuard([&] {
+        kill(postUpdate, SIGTERM);
+        EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
+    });
+    ASSERT_TRUE(WaitForWindow(kMain)) << "the new program runs";
+    EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.301"));
+    SyncWhoseLoaderWaitsForTheFirst();
+}
+
+TEST_F(LoaderAcrossARestartTest, AProgramStartedAgainWaitsForTheLoaderTheEndedOneLeftRunning)
+{
+    QProcess& first = Start({});
+    ASSERT_TRUE(WaitForWindow(kMain));
+    ASSERT_NO_FATAL_FAILURE(SyncLeavingItsLoaderRunning());
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    Start({});
+    ASSERT_TRUE(WaitForWindow(kMain));
+    SyncWhoseLoaderWaitsForTheFirst();
 }

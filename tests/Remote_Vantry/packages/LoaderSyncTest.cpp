@@ -5,6 +5,7 @@
 
 #include "EventPump.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <fstream>
@@ -142,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LoaderNameCase>& info) { return std::string(info.param.label); });
 
 namespace {
-// A loader that notes its start and end and runs until the test lets it go.
+// A loader that notes its start and end and runs until the test lets it go (or its folder goes).
 const char* const kHeldLoader = "echo \"start $$\" >> runs.txt\n"
-                                "while [ ! -e release ]; do sleep 0.01; done\n"
+                                "while [ ! -e release ] && [ -e runs.txt ]; do sleep 0.01; done\n"
                                 "echo \"end $$\" >> runs.txt\n";
 
 class EarlierLoaderTest : public PackageSyncFixture {
@@ -218,4 +219,45 @@ TEST_F(EarlierLoaderTest, AnEarlierLoaderThatRunsOnIsEndedAfterTheLoaderTimeOutT
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_TRUE(IsReaped(first)) << "ended with its whole group, as a time-out ends a loader";
     EXPECT_EQ(m_folder.ReadFile("runs.txt"), "start " + std::to_string(first) + "\nsecond\n");
+}
+
+// The program ends and starts again (a new dialog knows nothing of the loader the last one left).
+TEST_F(EarlierLoaderTest, ALoaderLeftRunningBeforeARestartIsEndedAfterTheLoaderTimeOutThenTheNextRuns)
+{
+    RequireIsolatedNetwork();
+    const auto release = qScopeGuard([this] { m_folder.WriteFile("release", ""); });
+    const pid_t first = SyncLeavingItsLoaderRunning();
+    ASSERT_GT(first, 0);
+    m_timeouts["ExecuteRetries"] = "5";
+    MakeDialog();
+    StartSyncWithAnotherLoader();
+    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_EQ(OperationText(), "Sync Complete.");
+    EXPECT_EQ(ListenerVerdict(), "PASS");
+    EXPECT_TRUE(IsGone(first)) << "ended as a time-out ends a loader, though another program started it";
+    EXPECT_EQ(m_folder.ReadFile("runs.txt"), "start " + std::to_string(first) + "\nsecond\n");
+}
+
+TEST_F(EarlierLoaderTest, WhatALoaderLeftRunningHoldsBackTheNextLoaderUntilItEnds)
+{
+    RequireIsolatedNetwork();
+    const auto release = qScopeGuard([this] { m_folder.WriteFile("release", ""); });
+    Script("load.zip", "Load.bat", std::string("(") + kHeldLoader + ") &\n");
+    const std::string text = Sync(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+                                  "send KEEP_ALIVE_NO_MILK\nexpect PROCESSED_FILES|\n" + kNoMoreData);
+    EXPECT_EQ(text, "Sync Complete.") << "the loader itself has ended";
+    const std::string runs = m_folder.ReadFile("runs.txt");
+    ASSERT_EQ(runs.rfind("start ", 0), 0u) << runs;
+    StartSyncWithAnotherLoader();
+    ASSERT_TRUE(PumpUntil([this] { return m_dialog->ArmedTimer() == SyncState::WaitingForExecute; }, 10000));
+    PumpFor(500);
+    EXPECT_EQ(m_folder.ReadFile("runs.txt"), runs) << "what the loader started still runs";
+    EXPECT_EQ(OperationText(), "Waiting for the earlier loading process to end...");
+
+    m_folder.WriteFile("release", "");
+    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_EQ(OperationText(), "Sync Complete.");
+    EXPECT_EQ(ListenerVerdict(), "PASS");
+    const std::string ran = m_folder.ReadFile("runs.txt");
+    EXPECT_EQ(ran.substr(runs.size()), "end" + runs.substr(5) + "second\n");
 }
