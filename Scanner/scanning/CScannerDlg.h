@@ -130,6 +130,10 @@ private:
     bool PromptForSource();
     bool ChooseSource();
     bool RefuseSource();
+    bool ScannerNotResponding() const;
+    // The source the batch was to use was given up earlier: it can be used again only after a
+    // new start of the program.
+    void ReportScannerGivenUp();
     void ReleaseAndUnload();
     void ShowNewPage(std::unique_ptr<CxImage> page);
     // Batch end: a device that failed or stopped answering is named, with the pages kept.

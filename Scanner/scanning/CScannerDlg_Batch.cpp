@@ -2,6 +2,7 @@
 #include "scanning/CScannerDlg.h"
 
 #include "app/CScannerApp.h"
+#include "AtomicWrite.h"
 #include "Cp1252.h"
 #include "FileFind.h"
 #include "FileOps.h"
@@ -16,8 +17,8 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -114,6 +115,12 @@ void CScannerDlg::ScanDocuments(bool oneSided, int32_t scanning)
     m_batch.Stamp(LocalNow());
     if (!InitTwain(this))
         return;
+    if (!m_bDSMOpen && ScannerNotResponding()) {
+        ShowBox("The scanner does not respond. The program must be started again to scan.", BoxIcon::Exclamation,
+                BoxButtons::Ok);
+        ReleaseAndUnload();
+        return;
+    }
     if (!ChooseSource() || RefuseSource()) {
         ReleaseAndUnload();
         return;
@@ -124,6 +131,8 @@ void CScannerDlg::ScanDocuments(bool oneSided, int32_t scanning)
     app.SetProduct(IdentityText(m_SourceId.ProductName));
     m_stCurrentScanner->setText(Cp1252ToQString(app.GetProduct()));
     if (!Acquire(oneSided, scanning)) {
+        if (ScannerNotResponding())
+            ReportScannerGivenUp();
         ReleaseAndUnload();
         return;
     }
@@ -232,6 +241,22 @@ bool CScannerDlg::RefuseSource()
     return false;
 }
 
+// The manager gave the scanner up earlier in this process (it stopped answering) and will not
+// call it again.
+bool CScannerDlg::ScannerNotResponding() const
+{
+    return m_nLastRC == TWRC_FAILURE && m_Status.ConditionCode == TWCC_CHECKDEVICEONLINE;
+}
+
+void CScannerDlg::ReportScannerGivenUp()
+{
+    const std::string product = IdentityText(m_SourceId.ProductName);
+    ShowBox("The scanner " + product +
+                " does not respond. The program must be started again to use it; right-click Scan to choose "
+                "another scanner.",
+            BoxIcon::Exclamation, BoxButtons::Ok);
+}
+
 void CScannerDlg::ReleaseAndUnload()
 {
     ReleaseTwain();
@@ -287,10 +312,11 @@ void CScannerDlg::WriteLastScanner()
     const CScannerApp& app = GetScannerApp();
     if (TrimWhite(app.GetManufacturer()).empty() && TrimWhite(app.GetProduct()).empty())
         return;
-    std::ofstream out(kLastScannerFile, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return;
-    out << "MANUFACTURER=" << app.GetManufacturer() << "\r\n" << "PRODUCT=" << app.GetProduct() << "\r\n";
+    const std::string text = "MANUFACTURER=" + app.GetManufacturer() + "\r\nPRODUCT=" + app.GetProduct() + "\r\n";
+    // Written whole: the scan thread already runs, and a crash must not leave the file half written.
+    WriteFileAtomically(kLastScannerFile, [&text](FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    });
 }
 
 void CScannerDlg::StartSourceEvents()

@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <map>
+
 struct DsmLibrary {
     void* module = nullptr;
     DSMENTRYPROC entry = nullptr;
@@ -23,41 +25,46 @@ Proc Symbol(void* module, const char* name)
     return reinterpret_cast<Proc>(dlsym(module, name));
 }
 
-HTWAINDLL Wrap(void* module)
+DsmLibrary Wrap(void* module)
 {
-    if (!module)
-        return nullptr;
-    auto* library = new DsmLibrary;
-    library->module = module;
-    library->entry = Symbol<DSMENTRYPROC>(module, kDsmEntryName);
-    library->allocate = Symbol<DSMMEMALLOCATEPROC>(module, kDsmMemAllocateName);
-    library->free = Symbol<DSMMEMFREEPROC>(module, kDsmMemFreeName);
-    library->lock = Symbol<DSMMEMLOCKPROC>(module, kDsmMemLockName);
-    library->unlock = Symbol<DSMMEMUNLOCKPROC>(module, kDsmMemUnlockName);
-    library->size = Symbol<DSMMEMSIZEPROC>(module, kDsmMemSizeName);
+    DsmLibrary library;
+    library.module = module;
+    library.entry = Symbol<DSMENTRYPROC>(module, kDsmEntryName);
+    library.allocate = Symbol<DSMMEMALLOCATEPROC>(module, kDsmMemAllocateName);
+    library.free = Symbol<DSMMEMFREEPROC>(module, kDsmMemFreeName);
+    library.lock = Symbol<DSMMEMLOCKPROC>(module, kDsmMemLockName);
+    library.unlock = Symbol<DSMMEMUNLOCKPROC>(module, kDsmMemUnlockName);
+    library.size = Symbol<DSMMEMSIZEPROC>(module, kDsmMemSizeName);
     return library;
 }
 
 // SANE backends start threads of their own that outlive sane_exit; unmapping their code would
-// crash them, hence RTLD_NODELETE.
-void* OpenModule(const std::string& path)
+// crash them, hence RTLD_NODELETE. A manager is opened once and never closed: a scanner library
+// given up may hold the loader's lock, on which every later dlopen, dlsym and dlclose would wait.
+HTWAINDLL Load(const std::string& path)
 {
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    static std::map<std::string, DsmLibrary> loaded;
+    auto found = loaded.find(path);
+    if (found == loaded.end()) {
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!module)
+            return nullptr;
+        found = loaded.emplace(path, Wrap(module)).first;
+    }
+    return new DsmLibrary(found->second);
 }
 
 } // namespace
 
 HTWAINDLL LoadDsmLibrary()
 {
-    void* module = OpenModule(ToFsName(GetExeDir()) + "/" + kDsmLibraryName);
-    if (!module)
-        module = OpenModule(kDsmLibraryName);
-    return Wrap(module);
+    HTWAINDLL library = Load(ToFsName(GetExeDir()) + "/" + kDsmLibraryName);
+    return library ? library : Load(kDsmLibraryName);
 }
 
 HTWAINDLL LoadDsmLibraryFrom(const std::string& path)
 {
-    return Wrap(OpenModule(path));
+    return Load(path);
 }
 
 DSMENTRYPROC GetDsmEntry(HTWAINDLL library)
@@ -67,9 +74,6 @@ DSMENTRYPROC GetDsmEntry(HTWAINDLL library)
 
 void FreeDsmLibrary(HTWAINDLL library)
 {
-    if (!library)
-        return;
-    dlclose(library->module);
     delete library;
 }
 

@@ -24,7 +24,8 @@ HTWAINDLL LoadDsmLibrary();
 HTWAINDLL LoadDsmLibraryFrom(const std::string& path);
 // The manager's DSM_Entry; null when the library does not export it.
 DSMENTRYPROC GetDsmEntry(HTWAINDLL library);
-// Forgets a loaded manager. Its code stays mapped: SANE backends leave threads running.
+// Forgets a loaded manager. The library itself stays loaded for the process (SANE backends leave
+// threads running), and loading it again takes that one.
 void FreeDsmLibrary(HTWAINDLL library);
 
 // The manager's global memory. Every call is safe with a null library or handle.

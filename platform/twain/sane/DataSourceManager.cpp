@@ -5,8 +5,6 @@
 
 #include <QApplication>
 
-#include <sane/sane.h>
-
 TW_UINT16 DataSourceManager::Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg, TW_UINT16 dat,
                                    TW_UINT16 msg, TW_MEMREF data)
 {
@@ -55,10 +53,8 @@ TwainResult DataSourceManager::Parent(TW_UINT16 msg, TwainWindow* parent, pTW_ID
     if (msg == MSG_OPENDSM) {
         if (m_open)
             return Failed(TWCC_SEQERROR);
-        SANE_Int version = 0;
-        if (!m_saneInitialised && sane_init(&version, nullptr) != SANE_STATUS_GOOD)
-            return Failed(TWCC_BUMMER);
-        m_saneInitialised = true;
+        if (!m_sane.Init())
+            return Failed(m_sane.GivenUp() ? TWCC_CHECKDEVICEONLINE : TWCC_BUMMER);
         m_parent = *parent;
         origin->Id = m_nextAppId++;
         m_open = true;
@@ -69,13 +65,11 @@ TwainResult DataSourceManager::Parent(TW_UINT16 msg, TwainWindow* parent, pTW_ID
             return Failed(TWCC_SEQERROR);
         DropSource();
         m_sources.Clear();
-        if (!m_keepSane) {
-            sane_exit();
-            m_saneInitialised = false;
-        }
+        const bool ended = m_keepSane || m_sane.Exit();
         m_open = false;
         m_parent = nullptr;
-        return Succeeded();
+        // Closed all the same: SANE was given up and is never called again.
+        return ended ? Succeeded() : TwainResult {TWRC_CHECKSTATUS, TWCC_CHECKDEVICEONLINE};
     }
     return Failed(TWCC_BADPROTOCOL);
 }
@@ -143,10 +137,13 @@ TwainResult DataSourceManager::OpenSource(TW_IDENTITY& identity)
     const SourceEntry* entry = identity.ProductName[0] ? m_sources.Find(identity) : DefaultEntry();
     if (!entry)
         return Failed(TWCC_NODS);
+    if (m_givenUpDevices.count(entry->deviceName))
+        return Failed(TWCC_CHECKDEVICEONLINE);
     TW_UINT16 condition = TWCC_SUCCESS;
     m_source = SaneSource::Open(entry->deviceName, entry->identity, condition);
     if (!m_source)
         return Failed(condition);
+    m_sourceDevice = entry->deviceName;
     identity = entry->identity;
     return Succeeded();
 }
@@ -161,9 +158,12 @@ TwainResult DataSourceManager::CloseSource(const TW_IDENTITY& identity)
 
 void DataSourceManager::DropSource()
 {
-    if (m_source && !m_source->StopBatch())
+    if (m_source && !m_source->StopBatch()) {
         m_keepSane = true;
+        m_givenUpDevices.insert(m_sourceDevice);
+    }
     m_source.reset();
+    m_sourceDevice.clear();
 }
 
 TwainResult DataSourceManager::ToSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)

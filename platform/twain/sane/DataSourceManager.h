@@ -1,13 +1,17 @@
 #pragma once
 
 #include "DsmLibrary.h"
+#include "SaneLibrary.h"
 #include "SaneSource.h"
 #include "SourceTable.h"
 
 #include <memory>
+#include <set>
+#include <string>
 
 // The data source manager: answers the TWAIN triplets of one application, with SANE devices as
-// its sources and one source open at a time.
+// its sources and one source open at a time. A device or a SANE library given up (it did not
+// return within its bound) is never called again: opening it answers TWCC_CHECKDEVICEONLINE.
 class DataSourceManager {
 public:
     TW_UINT16 Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
@@ -26,14 +30,16 @@ private:
     void DropSource();
 
     bool m_open = false;
-    bool m_saneInitialised = false;
+    SaneLibrary m_sane;
     // A device was given up inside a SANE call: sane_exit would wait for it, so SANE stays up.
     bool m_keepSane = false;
+    std::set<std::string> m_givenUpDevices;
     TwainWindow m_parent = nullptr;
     TW_UINT32 m_nextAppId = 1;
     SourceTable m_sources;
     size_t m_cursor = 0;
     std::unique_ptr<SaneSource> m_source;
+    std::string m_sourceDevice;
     TW_UINT16 m_managerCondition = TWCC_SUCCESS;
     TW_UINT16 m_sourceCondition = TWCC_SUCCESS;
 };

@@ -42,4 +42,17 @@ TEST_F(WriteLastScannerTest, BlankValuesLeaveTheFileAlone)
     CScannerDlg::WriteLastScanner();
     EXPECT_EQ(m_folder.ReadFile("LastScanner.VKN"), "MANUFACTURER=Old\r\n");
 }
+
+// The file is replaced whole, never rewritten in place: a second name for the old file still
+// holds the old pair, and there was never a moment with the file empty or half written.
+TEST_F(WriteLastScannerTest, ReplacesTheFileWholeRatherThanRewritingIt)
+{
+    m_folder.WriteFile("LastScanner.VKN", "MANUFACTURER=Old\r\nPRODUCT=One\r\n");
+    ASSERT_EQ(link(m_folder.PathOf("LastScanner.VKN").c_str(), m_folder.PathOf("old-pair").c_str()), 0);
+    m_app.SetManufacturer("Acme");
+    m_app.SetProduct("X5");
+    CScannerDlg::WriteLastScanner();
+    EXPECT_EQ(m_folder.ReadFile("LastScanner.VKN"), "MANUFACTURER=Acme\r\nPRODUCT=X5\r\n");
+    EXPECT_EQ(m_folder.ReadFile("old-pair"), "MANUFACTURER=Old\r\nPRODUCT=One\r\n");
+}
 }

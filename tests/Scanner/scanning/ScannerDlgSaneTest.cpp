@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -32,8 +35,10 @@ class ScannerDlgSaneTest : public ScannerDlgFixture {
 protected:
     const char* ManagerLibrary() const override { return TWAINDSM_LIBRARY; }
 
-    // settings: further lines of test.conf (e.g. a read status to play).
-    void UseTestScanner(const std::string& picture, const std::string& settings = {})
+    // settings: further lines of test.conf (e.g. a read status to play); backend "wrapped": the
+    // test scanner behind the fault named in WRAPPED_SANE_FAULT.
+    void UseTestScanner(const std::string& picture, const std::string& settings = {},
+                        const std::string& backend = "test")
     {
         const QTemporaryDir& config = SaneConfigFolder();
         ASSERT_TRUE(config.isValid());
@@ -47,8 +52,12 @@ protected:
         for (std::string line; std::getline(stock, line);)
             conf << (line.rfind("test-picture", 0) == 0 ? "test-picture \"" + picture + "\"" : line) << "\n";
         std::ofstream(folder + "/test.conf") << conf.str() << settings;
-        QFile::copy(QStringLiteral(SANE_FIXTURES "/dll.conf"), config.path() + QStringLiteral("/dll.conf"));
+        if (backend == "test")
+            QFile::copy(QStringLiteral(SANE_FIXTURES "/dll.conf"), config.path() + QStringLiteral("/dll.conf"));
+        else
+            std::ofstream(folder + "/dll.conf") << backend << "\n";
         setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
+        setenv("LD_LIBRARY_PATH", WRAPPED_SANE_BACKEND_DIR, 1);
         m_app->SetManufacturer("Noname");
         m_app->SetProduct("frontend-tester");
         AddSuppliers();
@@ -166,4 +175,79 @@ TEST_F(ScannerDlgSaneTest, ScreenshotAfterABatch)
     const QString path = QStringLiteral(ARTIFACT_DIR "/scanner-after-batch.png");
     ASSERT_TRUE(m_dlg->grab().save(path));
     EXPECT_EQ(m_dlg->m_stPage0->text(), "Page 1 of 10");
+}
+
+// A scanner given up at a batch's end (it never returns from its cancel), or SANE itself (it
+// never returns from its end, holding the loader's lock): the batch ends with its pages within
+// the bound, the dialog stays usable, Scan then says that the scanner does not respond and
+// starts nothing, and the process still ends.
+TEST_F(ScannerDlgSaneTest, ScannerGivenUpIsNamedWhenScanIsPressedAgain)
+{
+    const struct {
+        const char* fault;
+        std::vector<std::string> atBatchEnd;
+        std::string atScan;
+    } cases[] = {
+        {"cancel",
+         {"The scanner does not respond. 10 pages of this batch were kept."},
+         "The scanner frontend-tester does not respond. The program must be started again to use it; right-click "
+         "Scan to choose another scanner."},
+        {"unload", {}, "The scanner does not respond. The program must be started again to scan."},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        EXPECT_EXIT(
+            {
+                setenv("WRAPPED_SANE_FAULT", c.fault, 1);
+                UseTestScanner("Solid white", {}, "wrapped");
+                PressScan(9);
+                EXPECT_TRUE(PumpUntil([this] { return m_dlg->m_batch.m_nBlankCount == kFeederPages; }, 30000));
+                PumpFor(100);
+                EndBatch();
+                EXPECT_TRUE(m_dlg->isEnabled());
+                EXPECT_EQ(PagesIn(m_app->GetBlanksDir(), 9).size(), size_t(kFeederPages));
+                EXPECT_EQ(m_boxes.Texts(), c.atBatchEnd);
+
+                PressScan(7);
+                std::vector<std::string> expected = c.atBatchEnd;
+                expected.push_back(c.atScan);
+                EXPECT_EQ(m_boxes.Texts(), expected);
+                EXPECT_EQ(m_boxes.Boxes().back().icon, BoxIcon::Exclamation);
+                EXPECT_TRUE(m_dlg->isEnabled()) << "a batch started";
+                EXPECT_FALSE(m_dlg->IsLoaded());
+                m_dlg.reset();
+                std::exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// The scan thread starts before LastScanner.VKN is written: a backend that crashes the process on
+// its first read leaves the file with the scanner it held or the new one, whole. (The crash comes
+// at a moment of its own: several runs.)
+TEST_F(ScannerDlgSaneTest, CrashOnTheFirstReadLeavesTheLastScannerWhole)
+{
+    const std::string before = "MANUFACTURER=Noname\r\nPRODUCT=frontend\r\n";
+    const std::string after = "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n";
+    // Each child scans in the folder of this test (not its own), where the file is looked at afterwards.
+    setenv("LAST_SCANNER_FOLDER", m_folder.Path().c_str(), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int run = 0; run < 6; ++run) {
+        m_folder.WriteFile("LastScanner.VKN", before);
+        EXPECT_EXIT(
+            {
+                setenv("WRAPPED_SANE_FAULT", "read-crash", 1);
+                UseTestScanner("Solid white", {}, "wrapped");
+                if (chdir(std::getenv("LAST_SCANNER_FOLDER")) != 0)
+                    std::exit(2);
+                PressScan(9);
+                PumpFor(30000);
+                std::exit(3);
+            },
+            [](int status) { return !WIFEXITED(status) || (WEXITSTATUS(status) != 2 && WEXITSTATUS(status) != 3); },
+            "");
+        const std::string held = m_folder.ReadFile("LastScanner.VKN");
+        EXPECT_TRUE(held == before || held == after) << "run " << run << ": \"" << held << "\"";
+    }
 }

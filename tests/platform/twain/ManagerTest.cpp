@@ -1,3 +1,4 @@
+#include "BatchScanner.h"
 #include "DsmLibrary.h"
 #include "TestDeadline.h"
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -42,7 +44,8 @@ const QTemporaryDir& SaneFolder()
 // SANE's test scanner configured for one test, and a settings folder of its own for the manager.
 class TestScanner {
 public:
-    explicit TestScanner(Settings settings = {})
+    // backend "wrapped": the test scanner behind the fault named in WRAPPED_SANE_FAULT.
+    explicit TestScanner(Settings settings = {}, const std::string& backend = "test")
     {
         std::ifstream stock(SANE_FIXTURES "/test.conf");
         std::ostringstream conf;
@@ -57,12 +60,17 @@ public:
         for (const auto& [key, value] : settings)
             conf << key << ' ' << value << '\n';
         Write(ConfigDir() + "/test.conf", conf.str());
-        Write(ConfigDir() + "/dll.conf", "test\n");
+        Write(ConfigDir() + "/dll.conf", backend + "\n");
         qputenv("SANE_CONFIG_DIR", ConfigDir().toUtf8());
         qputenv("XDG_CONFIG_HOME", m_settings.path().toUtf8());
+        qputenv("LD_LIBRARY_PATH", WRAPPED_SANE_BACKEND_DIR);
     }
 
-    ~TestScanner() { qputenv("XDG_CONFIG_HOME", m_configHome); }
+    ~TestScanner()
+    {
+        qputenv("XDG_CONFIG_HOME", m_configHome);
+        qputenv("LD_LIBRARY_PATH", m_libraryPath);
+    }
 
     QString ConfigDir() const { return SaneFolder().path(); }
     QString SettingsFile() const { return m_settings.path() + "/twaindsm/twaindsm.conf"; }
@@ -74,6 +82,7 @@ private:
     }
 
     QByteArray m_configHome = qgetenv("XDG_CONFIG_HOME");
+    QByteArray m_libraryPath = qgetenv("LD_LIBRARY_PATH");
     QTemporaryDir m_settings;
 };
 
@@ -128,6 +137,22 @@ public:
         Open();
         ASSERT_EQ(Manager(DAT_IDENTITY, MSG_OPENDS, &m_source), TWRC_SUCCESS);
         m_sourceOpen = true;
+    }
+
+    // Closes the source and the manager; the manager's answer.
+    TW_UINT16 Close()
+    {
+        if (m_sourceOpen)
+            Manager(DAT_IDENTITY, MSG_CLOSEDS, &m_source);
+        m_open = m_sourceOpen = false;
+        return Manager(DAT_PARENT, MSG_CLOSEDSM, &m_parent);
+    }
+
+    TW_UINT16 ManagerCondition()
+    {
+        TW_STATUS status {};
+        Manager(DAT_STATUS, MSG_GET, &status);
+        return status.ConditionCode;
     }
 
     void CloseManager()
@@ -524,6 +549,42 @@ TEST(SaneManager, DisablingCancelsASlowScanPromptly)
     // The source is usable again: a fast batch after the cancelled one.
     TW_EVENT event {nullptr, MSG_NULL};
     EXPECT_EQ(session.Source(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
+}
+
+// A SANE library that does not return from its end (the backend's exit, or the unloading of the
+// backend, which then holds the loader's lock) is given up within the bound: the manager closes
+// all the same and never calls SANE again, the manager library loads again, and the process
+// still ends.
+TEST(SaneManager, LibraryThatNeverEndsIsGivenUpAndTheProcessStillEnds)
+{
+    TestDeadline deadline(BatchScanner::kStopBound * 2 + 120s, "LibraryThatNeverEndsIsGivenUpAndTheProcessStillEnds");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* fault : {"exit", "unload"}) {
+        SCOPED_TRACE(fault);
+        EXPECT_EXIT(
+            {
+                TestScanner scanner(Settings {{"test-picture", "\"Solid white\""}}, "wrapped");
+                setenv("WRAPPED_SANE_FAULT", fault, 1);
+                {
+                    DsmSession session;
+                    session.OpenSource();
+                    session.Configure();
+                    EXPECT_EQ(session.Enable(), TWRC_SUCCESS);
+                    EXPECT_EQ(session.Run(1500ms).pages.size(), 10u);
+                    EXPECT_EQ(session.Disable(), TWRC_SUCCESS);
+                    EXPECT_EQ(session.Close(), TWRC_CHECKSTATUS);
+                    EXPECT_EQ(session.ManagerCondition(), TWCC_CHECKDEVICEONLINE);
+                }
+                DsmSession again;
+                TW_IDENTITY identity {};
+                TwainWindow parent = &again.Window();
+                EXPECT_EQ(again.Manager(DAT_PARENT, MSG_OPENDSM, &parent), TWRC_FAILURE);
+                EXPECT_EQ(again.ManagerCondition(), TWCC_CHECKDEVICEONLINE);
+                EXPECT_EQ(again.Manager(DAT_IDENTITY, MSG_GETFIRST, &identity), TWRC_FAILURE);
+                std::exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace
