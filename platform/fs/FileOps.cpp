@@ -157,18 +157,23 @@ bool SameBytes(int a, int b, off_t size)
     return true;
 }
 
+// Whether two open regular files hold the same bytes; sameFile tells whether they are one file.
+bool SameOpenContent(int a, int b, bool& sameFile)
+{
+    struct stat sa {}, sb {};
+    if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0)
+        return false;
+    sameFile = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return sa.st_size == sb.st_size && SameBytes(a, b, sa.st_size);
+}
+
 // IsCopyOf on file-system names.
 bool IsCopy(const std::string& fsCandidate, const std::string& fsOriginal)
 {
     Fd candidate(OpenRegular(fsCandidate, O_NOFOLLOW));
     Fd original(OpenRegular(fsOriginal, 0));
-    struct stat sc {}, so {};
-    if (candidate.get() < 0 || original.get() < 0 || fstat(candidate.get(), &sc) != 0
-        || fstat(original.get(), &so) != 0)
-        return false;
-    if (sc.st_dev == so.st_dev && sc.st_ino == so.st_ino)
-        return false;
-    return sc.st_size == so.st_size && SameBytes(candidate.get(), original.get(), so.st_size);
+    bool sameFile = false;
+    return SameOpenContent(candidate.get(), original.get(), sameFile) && !sameFile;
 }
 }
 
@@ -304,7 +309,10 @@ bool IsRegularFsFile(const std::string& fsPath)
 
 bool SameFsFileContent(const std::string& fsA, const std::string& fsB)
 {
-    return SameContent(fsA, fsB);
+    Fd a(OpenRegular(fsA, 0));
+    Fd b(OpenRegular(fsB, 0));
+    bool sameFile = false;
+    return SameOpenContent(a.get(), b.get(), sameFile);
 }
 
 bool RemoveFsTree(const std::string& fsPath)
