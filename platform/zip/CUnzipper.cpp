@@ -176,7 +176,9 @@ bool CUnzipper::Survey(const std::string& folder, const RefusedName& refused, st
         Entry& entry = entries.emplace_back();
         if (!ReadEntry(entry) || CarriesZip64Sizes(entry.compressedSize, entry.uncompressedSize, entry.centralExtra))
             return false;
-        const std::optional<std::string> relative = safeRelative(entry.name);
+        std::optional<std::string> relative = safeRelative(entry.name);
+        if (!relative && entry.isFolder && NamesTheFolderItself(entry.name))
+            relative = std::string();
         if (!relative || (refused && refused(*relative)) || entry.isSpecial || entry.encrypted ||
             !EntryInflater::Inflates(entry.method) || !ReadDataStart(entry))
             return false;
@@ -211,11 +213,12 @@ bool CUnzipper::Stage(const std::vector<Entry>& entries, StagedUnpack& unpack)
 {
     for (const Entry& entry : entries) {
         if (entry.isFolder) {
-            unpack.AddFolder(entry.relative, entry.mode);
+            if (!unpack.AddFolder(entry.relative, entry.mode))
+                return false;
             continue;
         }
-        StagedFile* file = unpack.AddFile(entry.relative);
-        if (!file || !InflateTo(entry, *file) || !file->Finish(entry.mode, entry.mtime))
+        const int file = unpack.AddFile(entry.relative);
+        if (file < 0 || !InflateTo(entry, file) || !unpack.FinishFile(entry.mode, entry.mtime))
             return false;
     }
     return true;
@@ -223,10 +226,10 @@ bool CUnzipper::Stage(const std::vector<Entry>& entries, StagedUnpack& unpack)
 
 // The entry's stored bytes are read raw from where the survey found them and inflated here, so
 // that it can never give more than its declared size.
-bool CUnzipper::InflateTo(const Entry& entry, StagedFile& file)
+bool CUnzipper::InflateTo(const Entry& entry, int file)
 {
     m_inflater->Start(entry.method, entry.uncompressedSize, entry.crc);
-    const auto write = [&file](const char* data, size_t size) { return file.Write(data, size); };
+    const auto write = [file](const char* data, size_t size) { return StagedFile::WriteAll(file, data, size); };
     for (uint64_t done = 0; done < entry.compressedSize;) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(m_readBuffer.size(), entry.compressedSize - done));
         const ssize_t n = ReadAt(m_archiveFd, m_readBuffer.data(), want, entry.dataStart + done);

@@ -6,7 +6,6 @@
 #include <vector>
 
 class EntryInflater;
-class StagedFile;
 class StagedUnpack;
 class TargetFolder;
 
@@ -31,10 +30,12 @@ public:
 
     // Writes every entry beneath the folder (made when missing), keeping the entries' folders,
     // or nothing at all. The archive is refused before anything is written when it is not sound
-    // (see Survey): an entry that would leave the folder, is refused by name, is a symlink or
-    // other special file, is encrypted or uses a method other than stored or deflate. Every file
-    // is then inflated under a temporary name, and the entries are put in place only when each
-    // has given exactly its declared size and CRC; otherwise nothing stays.
+    // (see Survey): an entry whose name would leave the folder or holds a NUL, is refused by
+    // name, is a symlink or other special file, is encrypted or uses a method other than stored
+    // or deflate. A folder entry naming the folder itself ("./") is the folder. Every file is
+    // then inflated under a temporary name in its own folder, and the entries are put in place
+    // only when each has given exactly its declared size and CRC, all of them or none: the folder
+    // is then as it was (see StagedUnpack).
     bool UnzipTo(const std::string& folder, const RefusedName& refused = {});
 
     // After a successful UnzipTo: the file written for the archive's first entry, relative to
@@ -49,7 +50,7 @@ private:
     bool ReadEntry(Entry& entry);
     bool ReadDataStart(Entry& entry);
     bool Stage(const std::vector<Entry>& entries, StagedUnpack& unpack);
-    bool InflateTo(const Entry& entry, StagedFile& file);
+    bool InflateTo(const Entry& entry, int file);
 
     void* m_zip = nullptr;
     int m_archiveFd = -1;
