@@ -2,10 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class EntryInflater;
+class MappedArchive;
+struct tm_unz_s;
 class StagedUnpack;
 class TargetFolder;
 
@@ -48,12 +52,13 @@ private:
     // once, and the archive passes the checks of ArchiveChecks.h and the per-entry ones above.
     bool Survey(const std::string& folder, const RefusedName& refused, std::vector<Entry>& entries);
     bool ReadEntry(Entry& entry);
+    std::time_t CachedLocalTime(unsigned long dosDate, const tm_unz_s& stored);
     bool ReadDataStart(Entry& entry);
     bool Stage(const std::vector<Entry>& entries, StagedUnpack& unpack);
     bool InflateTo(const Entry& entry, int file);
 
+    std::unique_ptr<MappedArchive> m_archive;
     void* m_zip = nullptr;
-    int m_archiveFd = -1;
     std::string m_firstFileWritten;
     // Reused across entries and archives: the directory's name and extra fields, the stored bytes
     // read, and the inflater.
@@ -61,4 +66,6 @@ private:
     std::vector<char> m_extraBuffer;
     std::vector<char> m_readBuffer;
     std::unique_ptr<EntryInflater> m_inflater;
+    // Stored date and time (DOS form) -> local time, for one archive.
+    std::unordered_map<unsigned long, std::time_t> m_localTimes;
 };
