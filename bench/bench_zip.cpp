@@ -1,6 +1,6 @@
 // A received package unpacked and a milk file zipped: our zip layer against the unzip and zip
-// tools on the same input, in one run. The unpack goal: at most 0.8 of unzip's time on the
-// package of many files (the "ratio" counter).
+// tools on the same input, in one run. The unpack goal: at most 0.8 of unzip's time on every
+// package (the "ratio" counter).
 #include "CUnzipper.h"
 #include "CZipper.h"
 
@@ -22,6 +22,8 @@ namespace {
 constexpr int kPackageFiles = 500;
 constexpr size_t kPackageFileSize = 100 * 1024;  // 500 files: 50 MB
 constexpr size_t kMilkSize = 20 * 1024 * 1024;
+constexpr int kSmallFileFolders = 50;
+constexpr int kSmallFilesPerFolder = 200;  // 10,000 files
 
 // Record-like text that deflates to about half, as data files and milk records do.
 std::string RecordBytes(size_t size, unsigned seed)
@@ -44,8 +46,15 @@ void Run(const std::string& command)
 
 struct Workspace {
     QTemporaryDir dir;
+    int64_t contentBytes = 0;
     std::string Path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
 };
+
+void WriteSource(Workspace& workspace, const std::string& name, size_t size, unsigned seed)
+{
+    std::ofstream(workspace.Path("src/data/" + name), std::ios::binary) << RecordBytes(size, seed);
+    workspace.contentBytes += static_cast<int64_t>(size);
+}
 
 // A package made by the zip tool from files of the given sizes, created once per shape.
 std::unique_ptr<Workspace> MakePackage(int files, size_t fileSize)
@@ -53,8 +62,7 @@ std::unique_ptr<Workspace> MakePackage(int files, size_t fileSize)
     auto workspace = std::make_unique<Workspace>();
     QDir().mkpath(QString::fromStdString(workspace->Path("src/data")));
     for (int i = 0; i < files; ++i)
-        std::ofstream(workspace->Path("src/data/file" + std::to_string(i) + ".dat"), std::ios::binary)
-            << RecordBytes(fileSize, static_cast<unsigned>(i));
+        WriteSource(*workspace, "file" + std::to_string(i) + ".dat", fileSize, static_cast<unsigned>(i));
     Run("cd '" + workspace->Path("src") + "' && zip -q -r ../package.zip data");
     return workspace;
 }
@@ -70,6 +78,25 @@ const Workspace& ManyFilesPackage()
 const Workspace& OneLargeFilePackage()
 {
     static const std::unique_ptr<Workspace> workspace = MakePackage(1, kPackageFiles * kPackageFileSize);
+    return *workspace;
+}
+
+// 10,000 files of 0 to 63 bytes, a quarter of them empty, in 50 folders; as `zip -D` writes them,
+// the archive holds no folder entries.
+const Workspace& ManySmallFilesPackage()
+{
+    static std::unique_ptr<Workspace> workspace;
+    if (!workspace) {
+        workspace = std::make_unique<Workspace>();
+        for (int folder = 0; folder < kSmallFileFolders; ++folder) {
+            const std::string name = "folder" + std::to_string(folder);
+            QDir().mkpath(QString::fromStdString(workspace->Path("src/data/" + name)));
+            for (int i = 0; i < kSmallFilesPerFolder; ++i)
+                WriteSource(*workspace, name + "/f" + std::to_string(i) + ".dat", static_cast<size_t>(i % 4 ? i % 64 : 0),
+                            static_cast<unsigned>(folder * kSmallFilesPerFolder + i));
+        }
+        Run("cd '" + workspace->Path("src") + "' && zip -q -r -D ../package.zip data");
+    }
     return *workspace;
 }
 
@@ -135,7 +162,7 @@ void BM_Unpack_VersusUnzip(benchmark::State& state, const Workspace& (*package)(
     state.counters["ours_ms"] = bestOurs * 1000;
     state.counters["unzip_ms"] = bestTool * 1000;
     state.counters["ratio"] = bestOurs / bestTool;
-    state.SetBytesProcessed(state.iterations() * kPackageFiles * static_cast<int64_t>(kPackageFileSize));
+    state.SetBytesProcessed(state.iterations() * workspace.contentBytes);
 }
 
 void BM_ZipMilkFile_Ours(benchmark::State& state)
@@ -169,6 +196,8 @@ void BM_ZipMilkFile_ZipTool(benchmark::State& state)
 BENCHMARK_CAPTURE(BM_Unpack_VersusUnzip, ManyFiles, ManyFilesPackage)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK_CAPTURE(BM_Unpack_VersusUnzip, OneLargeFile, OneLargeFilePackage)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK_CAPTURE(BM_Unpack_VersusUnzip, ManySmallFiles, ManySmallFilesPackage)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_ZipMilkFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_ZipMilkFile_ZipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

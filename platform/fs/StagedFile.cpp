@@ -40,6 +40,11 @@ StagedFile::StagedFile(int folderFd, std::string name) : m_folderFd(folderFd), m
     m_file = CreateTemporary(m_folderFd, m_tempName);
 }
 
+std::string StagedFile::TemporaryName()
+{
+    return NextTempName();
+}
+
 StagedFile::~StagedFile()
 {
     if (!m_committed)
@@ -48,8 +53,13 @@ StagedFile::~StagedFile()
 
 bool StagedFile::Write(const char* data, size_t size)
 {
+    return WriteAll(m_file.Get(), data, size);
+}
+
+bool StagedFile::WriteAll(int fd, const char* data, size_t size)
+{
     while (size > 0) {
-        const ssize_t n = ::write(m_file.Get(), data, size);
+        const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -62,27 +72,19 @@ bool StagedFile::Write(const char* data, size_t size)
 
 bool StagedFile::Commit(mode_t mode, std::time_t mtime)
 {
-    return Finish(mode, mtime) && PlaceAs(m_folderFd, m_name);
-}
-
-bool StagedFile::Finish(mode_t mode, std::time_t mtime)
-{
-    if (!m_file.Valid())
-        return false;
-    const timespec times[2] = {{0, UTIME_NOW}, {mtime, 0}};
-    if (fchmod(m_file.Get(), mode) != 0 || futimens(m_file.Get(), times) != 0)
+    if (!m_file.Valid() || !SetModeAndTime(m_file.Get(), mode, mtime))
         return false;
     m_file.Reset();
-    m_finished = true;
-    return true;
-}
-
-bool StagedFile::PlaceAs(int folderFd, const std::string& name)
-{
-    if (!m_finished || renameat(m_folderFd, m_tempName.c_str(), folderFd, name.c_str()) != 0)
+    if (renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()) != 0)
         return false;
     m_committed = true;
     return true;
+}
+
+bool StagedFile::SetModeAndTime(int fd, mode_t mode, std::time_t mtime)
+{
+    const timespec times[2] = {{0, UTIME_NOW}, {mtime, 0}};
+    return fchmod(fd, mode) == 0 && futimens(fd, times) == 0;
 }
 
 void StagedFile::Discard()

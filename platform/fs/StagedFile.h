@@ -23,11 +23,12 @@ public:
     // Sets the mode and modification time, then renames over the real name (a symlink standing
     // there is replaced, never followed).
     bool Commit(mode_t mode, std::time_t mtime);
-    // The two halves of Commit, for a file that is put in place later and elsewhere: the mode
-    // and time are set and the file closed, still under its temporary name; then it is renamed
-    // to name in another open folder of the same file system.
-    bool Finish(mode_t mode, std::time_t mtime);
-    bool PlaceAs(int folderFd, const std::string& name);
+
+    // A temporary name of ours that no file is given yet (RemoveLeftovers knows it too).
+    static std::string TemporaryName();
+    static bool WriteAll(int fd, const char* data, size_t size);
+    // Gives the open file its mode and modification time.
+    static bool SetModeAndTime(int fd, mode_t mode, std::time_t mtime);
 
     // Removes the temporary files that killed processes left in folder and its sub-folders (a
     // process still running keeps its own). Symlinked folders are not entered.
@@ -47,6 +48,5 @@ private:
     std::string m_name;
     std::string m_tempName;
     UniqueFd m_file;
-    bool m_finished = false;
     bool m_committed = false;
 };

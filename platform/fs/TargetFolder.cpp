@@ -8,15 +8,17 @@
 #include <system_error>
 
 namespace {
-UniqueFd OpenLevel(int parentFd, const std::string& name, mode_t mode, bool& made)
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// made is null when a missing level must stay missing.
+UniqueFd OpenLevel(int parentFd, const std::string& name, mode_t mode, bool* made)
 {
-    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = openat(parentFd, name.c_str(), flags);
-    if (fd < 0 && errno == ENOENT) {
-        made = mkdirat(parentFd, name.c_str(), mode) == 0;
-        if (!made && errno != EEXIST)
+    int fd = openat(parentFd, name.c_str(), kFolderFlags);
+    if (fd < 0 && errno == ENOENT && made) {
+        *made = mkdirat(parentFd, name.c_str(), mode) == 0;
+        if (!*made && errno != EEXIST)
             return UniqueFd();
-        fd = openat(parentFd, name.c_str(), flags);
+        fd = openat(parentFd, name.c_str(), kFolderFlags);
     }
     return UniqueFd(fd);
 }
@@ -32,6 +34,16 @@ bool TargetFolder::Open(const std::string& path)
 
 UniqueFd TargetFolder::Folder(const std::string& relative, mode_t mode, std::vector<std::string>* made) const
 {
+    return Walk(relative, mode, made, true);
+}
+
+UniqueFd TargetFolder::Existing(const std::string& relative) const
+{
+    return Walk(relative, 0, nullptr, false);
+}
+
+UniqueFd TargetFolder::Walk(const std::string& relative, mode_t mode, std::vector<std::string>* made, bool mayMake) const
+{
     UniqueFd current(fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0));
     size_t start = 0;
     while (current.Valid() && start < relative.size()) {
@@ -39,7 +51,7 @@ UniqueFd TargetFolder::Folder(const std::string& relative, mode_t mode, std::vec
         if (end == std::string::npos)
             end = relative.size();
         bool madeLevel = false;
-        current = OpenLevel(current.Get(), relative.substr(start, end - start), mode, madeLevel);
+        current = OpenLevel(current.Get(), relative.substr(start, end - start), mode, mayMake ? &madeLevel : nullptr);
         if (madeLevel && made)
             made->push_back(relative.substr(0, end));
         start = end + 1;

@@ -18,11 +18,15 @@ public:
     // The folder at 'relative' beneath, missing levels made with 'mode'; invalid on failure.
     // The levels it made are added to 'made' (their relative names, outermost first).
     UniqueFd Folder(const std::string& relative, mode_t mode, std::vector<std::string>* made = nullptr) const;
+    // The folder at 'relative' beneath when every level of it is there; invalid otherwise.
+    UniqueFd Existing(const std::string& relative) const;
     // Splits 'relative' into its folder (opened, made when missing) and its last name.
     UniqueFd ParentOf(const std::string& relative, mode_t mode, std::string& leaf) const;
 
     int Fd() const { return m_fd.Get(); }
 
 private:
+    UniqueFd Walk(const std::string& relative, mode_t mode, std::vector<std::string>* made, bool mayMake) const;
+
     UniqueFd m_fd;
 };

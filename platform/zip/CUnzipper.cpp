@@ -3,6 +3,7 @@
 #include "ArchiveChecks.h"
 #include "Cp1252.h"
 #include "EntryInflater.h"
+#include "MappedArchive.h"
 #include "SafeRelative.h"
 #include "StagedFile.h"
 #include "StagedUnpack.h"
@@ -77,8 +78,8 @@ struct CUnzipper::Entry {
 };
 
 CUnzipper::CUnzipper()
-    : m_nameBuffer(kLargestField + 1), m_extraBuffer(kLargestField), m_readBuffer(kReadBuffer),
-      m_inflater(std::make_unique<EntryInflater>())
+    : m_archive(std::make_unique<MappedArchive>()), m_nameBuffer(kLargestField + 1), m_extraBuffer(kLargestField),
+      m_readBuffer(kReadBuffer), m_inflater(std::make_unique<EntryInflater>())
 {
 }
 
@@ -90,9 +91,11 @@ CUnzipper::~CUnzipper()
 bool CUnzipper::OpenZip(const std::string& path)
 {
     CloseZip();
-    m_zip = unzOpen64(path.c_str());
-    m_archiveFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (!m_zip || m_archiveFd < 0)
+    if (!m_archive->Map(path))
+        return false;
+    zlib_filefunc64_def functions = m_archive->Functions();
+    m_zip = unzOpen2_64(path.c_str(), &functions);
+    if (!m_zip)
         CloseZip();
     return m_zip != nullptr;
 }
@@ -102,9 +105,7 @@ void CUnzipper::CloseZip()
     if (m_zip)
         unzClose(m_zip);
     m_zip = nullptr;
-    if (m_archiveFd >= 0)
-        close(m_archiveFd);
-    m_archiveFd = -1;
+    m_archive->Unmap();
 }
 
 bool CUnzipper::FirstEntryName(std::string& name)
@@ -132,7 +133,7 @@ bool CUnzipper::ReadEntry(Entry& entry)
     entry.name = (info.flag & kUtf8NameFlag) ? std::string(stored) : Cp1252ToUtf8(stored);
     entry.isFolder = !entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\');
     entry.encrypted = info.flag & kEncryptedFlag;
-    entry.mtime = LocalTimeOf(info.tmu_date);
+    entry.mtime = CachedLocalTime(info.dosDate, info.tmu_date);
 
     entry.mode = entry.isFolder ? kFolderMode : kFileMode;
     if ((info.version >> 8) == kMadeByUnix) {
@@ -148,12 +149,25 @@ bool CUnzipper::ReadEntry(Entry& entry)
     return true;
 }
 
+// The C library looks at the time zone file at every conversion; an archive's entries mostly
+// share a few stored times.
+std::time_t CUnzipper::CachedLocalTime(unsigned long dosDate, const tm_unz& stored)
+{
+    const auto known = m_localTimes.find(dosDate);
+    if (known != m_localTimes.end())
+        return known->second;
+    const std::time_t local = LocalTimeOf(stored);
+    m_localTimes.emplace(dosDate, local);
+    return local;
+}
+
 bool CUnzipper::UnzipTo(const std::string& folder, const RefusedName& refused)
 {
     m_firstFileWritten.clear();
+    m_localTimes.clear();
     TargetFolder target;
     std::vector<Entry> entries;
-    if (!m_zip || m_archiveFd < 0 || !target.Open(folder) || !Survey(folder, refused, entries))
+    if (!m_zip || m_archive->Fd() < 0 || !target.Open(folder) || !Survey(folder, refused, entries))
         return false;
     StagedUnpack unpack(target);
     if (!Stage(entries, unpack) || !unpack.Place())
@@ -176,7 +190,9 @@ bool CUnzipper::Survey(const std::string& folder, const RefusedName& refused, st
         Entry& entry = entries.emplace_back();
         if (!ReadEntry(entry) || CarriesZip64Sizes(entry.compressedSize, entry.uncompressedSize, entry.centralExtra))
             return false;
-        const std::optional<std::string> relative = safeRelative(entry.name);
+        std::optional<std::string> relative = safeRelative(entry.name);
+        if (!relative && entry.isFolder && NamesTheFolderItself(entry.name))
+            relative = std::string();
         if (!relative || (refused && refused(*relative)) || entry.isSpecial || entry.encrypted ||
             !EntryInflater::Inflates(entry.method) || !ReadDataStart(entry))
             return false;
@@ -211,11 +227,12 @@ bool CUnzipper::Stage(const std::vector<Entry>& entries, StagedUnpack& unpack)
 {
     for (const Entry& entry : entries) {
         if (entry.isFolder) {
-            unpack.AddFolder(entry.relative, entry.mode);
+            if (!unpack.AddFolder(entry.relative, entry.mode))
+                return false;
             continue;
         }
-        StagedFile* file = unpack.AddFile(entry.relative);
-        if (!file || !InflateTo(entry, *file) || !file->Finish(entry.mode, entry.mtime))
+        const int file = unpack.AddFile(entry.relative);
+        if (file < 0 || !InflateTo(entry, file) || !unpack.FinishFile(entry.mode, entry.mtime))
             return false;
     }
     return true;
@@ -223,13 +240,13 @@ bool CUnzipper::Stage(const std::vector<Entry>& entries, StagedUnpack& unpack)
 
 // The entry's stored bytes are read raw from where the survey found them and inflated here, so
 // that it can never give more than its declared size.
-bool CUnzipper::InflateTo(const Entry& entry, StagedFile& file)
+bool CUnzipper::InflateTo(const Entry& entry, int file)
 {
     m_inflater->Start(entry.method, entry.uncompressedSize, entry.crc);
-    const auto write = [&file](const char* data, size_t size) { return file.Write(data, size); };
+    const auto write = [file](const char* data, size_t size) { return StagedFile::WriteAll(file, data, size); };
     for (uint64_t done = 0; done < entry.compressedSize;) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(m_readBuffer.size(), entry.compressedSize - done));
-        const ssize_t n = ReadAt(m_archiveFd, m_readBuffer.data(), want, entry.dataStart + done);
+        const ssize_t n = ReadAt(m_archive->Fd(), m_readBuffer.data(), want, entry.dataStart + done);
         if (n <= 0 || !m_inflater->Feed(m_readBuffer.data(), static_cast<size_t>(n), write))
             return false;
         done += static_cast<uint64_t>(n);

@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class EntryInflater;
-class StagedFile;
+class MappedArchive;
+struct tm_unz_s;
 class StagedUnpack;
 class TargetFolder;
 
@@ -31,10 +34,12 @@ public:
 
     // Writes every entry beneath the folder (made when missing), keeping the entries' folders,
     // or nothing at all. The archive is refused before anything is written when it is not sound
-    // (see Survey): an entry that would leave the folder, is refused by name, is a symlink or
-    // other special file, is encrypted or uses a method other than stored or deflate. Every file
-    // is then inflated under a temporary name, and the entries are put in place only when each
-    // has given exactly its declared size and CRC; otherwise nothing stays.
+    // (see Survey): an entry whose name would leave the folder or holds a NUL, is refused by
+    // name, is a symlink or other special file, is encrypted or uses a method other than stored
+    // or deflate. A folder entry naming the folder itself ("./") is the folder. Every file is
+    // then inflated under a temporary name in its own folder, and the entries are put in place
+    // only when each has given exactly its declared size and CRC, all of them or none: the folder
+    // is then as it was (see StagedUnpack).
     bool UnzipTo(const std::string& folder, const RefusedName& refused = {});
 
     // After a successful UnzipTo: the file written for the archive's first entry, relative to
@@ -47,12 +52,13 @@ private:
     // once, and the archive passes the checks of ArchiveChecks.h and the per-entry ones above.
     bool Survey(const std::string& folder, const RefusedName& refused, std::vector<Entry>& entries);
     bool ReadEntry(Entry& entry);
+    std::time_t CachedLocalTime(unsigned long dosDate, const tm_unz_s& stored);
     bool ReadDataStart(Entry& entry);
     bool Stage(const std::vector<Entry>& entries, StagedUnpack& unpack);
-    bool InflateTo(const Entry& entry, StagedFile& file);
+    bool InflateTo(const Entry& entry, int file);
 
+    std::unique_ptr<MappedArchive> m_archive;
     void* m_zip = nullptr;
-    int m_archiveFd = -1;
     std::string m_firstFileWritten;
     // Reused across entries and archives: the directory's name and extra fields, the stored bytes
     // read, and the inflater.
@@ -60,4 +66,6 @@ private:
     std::vector<char> m_extraBuffer;
     std::vector<char> m_readBuffer;
     std::unique_ptr<EntryInflater> m_inflater;
+    // Stored date and time (DOS form) -> local time, for one archive.
+    std::unordered_map<unsigned long, std::time_t> m_localTimes;
 };

@@ -16,7 +16,9 @@ std::optional<std::string> safeRelative(std::string_view name)
         if (c == '\\')
             c = '/';
     }
-    if (slashed.empty() || slashed.front() == '/' || NamesDrive(slashed))
+    // The file system ends a name at its first NUL: a name holding one would be checked as one
+    // name and created as another.
+    if (slashed.empty() || slashed.front() == '/' || NamesDrive(slashed) || slashed.find('\0') != std::string::npos)
         return std::nullopt;
 
     std::string relative;
@@ -38,4 +40,10 @@ std::optional<std::string> safeRelative(std::string_view name)
     if (relative.empty())
         return std::nullopt;
     return relative;
+}
+
+bool NamesTheFolderItself(std::string_view name)
+{
+    return !name.empty() && name.front() != '/' && name.front() != '\\' &&
+           name.find_first_not_of("./\\") == std::string_view::npos && name.find("..") == std::string_view::npos;
 }

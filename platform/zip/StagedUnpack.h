@@ -1,19 +1,23 @@
 #pragma once
 
-#include "StagedFile.h"
+#include "UniqueFd.h"
 
 #include <sys/types.h>
 
-#include <memory>
+#include <ctime>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TargetFolder;
 
-// The entries of one archive on their way into a folder. Each file is written whole under a
-// temporary name in the folder itself; only Place makes the entries' folders and renames every
-// file into its place. Dropped before a successful Place, it leaves nothing behind: no staged
-// file and no folder that it made.
+// The entries of one archive on their way into a folder, placed all or none. Each file is
+// written whole under a temporary name of ours in the folder it goes to. Place first checks that
+// every place can take its file, then puts the files in place; a file standing at an entry's
+// name is kept aside under a temporary name of ours until every entry is in place. When one
+// fails, every replaced file goes back and what was placed goes. Dropped before a successful
+// Place, it leaves the folder as it found it: no staged or aside file and no folder it made.
 class StagedUnpack {
 public:
     explicit StagedUnpack(const TargetFolder& target);
@@ -21,36 +25,61 @@ public:
     StagedUnpack(const StagedUnpack&) = delete;
     StagedUnpack& operator=(const StagedUnpack&) = delete;
 
-    // A folder entry at 'relative' (plain, as TargetFolder takes it).
-    void AddFolder(const std::string& relative, mode_t mode);
-    // A new temporary file for the file entry at 'relative'; its writer finishes it
-    // (StagedFile::Finish). Null when it cannot be made.
-    StagedFile* AddFile(const std::string& relative);
+    // Makes the folder entry at 'relative' (plain, as TargetFolder takes it) when missing.
+    bool AddFolder(const std::string& relative, mode_t mode);
+    // A new temporary file for the file entry at 'relative', in its folder (made when missing),
+    // open for writing; -1 when it cannot be made. Its writer then calls FinishFile.
+    int AddFile(const std::string& relative);
+    // Gives the file last added its mode and time and closes it.
+    bool FinishFile(mode_t mode, std::time_t mtime);
 
-    // Makes the folders and puts every finished file in place, in the order they were added. A
-    // folder standing where a file goes fails it before anything is renamed.
+    // Puts every file in place, in the order they were added, or leaves the folder as it was.
     bool Place();
 
 private:
+    enum class State {
+        Staged,      // the temporary name holds the new file
+        AtNewName,   // placed where no file stood
+        Exchanged,   // placed; the temporary name holds the file that stood there
+        LinkedAside, // placed; asideName holds the file that stood there
+        Gone,        // nothing of ours is left
+        Stranded,    // the replaced file could not go back: it stays under asideName
+    };
     struct PendingFile {
-        std::string relative;
-        std::unique_ptr<StagedFile> staged;
+        size_t folder = 0;
+        std::string leaf;
+        std::string tempName;
+        std::string asideName;
+        bool replaces = false;
+        State state = State::Staged;
     };
-    struct PendingFolder {
+    struct FolderPlace {
         std::string relative;
-        mode_t mode;
+        UniqueFd fd;
+        bool made = false;     // by this unpack: it holds no file but ours
+        bool checked = false;  // takes new names
     };
-    bool MakeFolders();
-    bool NoFolderAtAFilesName();
-    bool RenameFiles();
-    // The open folder of a file's place and its last name; the last one opened is kept.
-    int ParentOf(const std::string& relative, std::string& leaf);
+
+    // The folder's index, made when missing; false when it cannot be.
+    bool FindOrMake(const std::string& relative, mode_t mode, size_t& index);
+    // The open folder, opened again when it was closed to bound the descriptors kept; -1 when
+    // it is no longer there.
+    int FolderFd(size_t index);
+    void KeepFewOpen();
+    bool CanTakeItsFile(PendingFile& file);
+    bool FolderTakesNames(size_t index);
+    bool PutInPlace(PendingFile& file);
+    bool PutAside(PendingFile& file, int folderFd);
+    void PutBack(PendingFile& file);
+    void DropAside(PendingFile& file);
+    void RemoveStaged(PendingFile& file);
 
     const TargetFolder& m_target;
-    std::vector<PendingFolder> m_folders;
+    std::vector<FolderPlace> m_folders;
+    std::unordered_map<std::string, size_t> m_folderIndex;
     std::vector<PendingFile> m_files;
     std::vector<std::string> m_madeFolders;
-    std::string m_openParent;
-    UniqueFd m_openParentFd;
+    UniqueFd m_writing;
+    std::deque<size_t> m_openOrder;  // the folders open now, oldest first
     bool m_placed = false;
 };

@@ -5,8 +5,10 @@
 
 #include "RawZip.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 
 #include <fstream>
@@ -261,7 +263,30 @@ std::vector<RawEntryPlan> LastEntryIsBzip2()
     return SoundPairThen(last);
 }
 
-// What the program folder holds, the listener's own files aside.
+// A name that the file system cuts at its NUL: the entry would be created as one of the program's
+// own files or as the milk file.
+std::vector<RawEntryPlan> NulAfter(const std::string& name, const std::string& rest)
+{
+    return {RawEntry("Load.bat", "echo loaded\n", true), RawEntry(name + '\0' + rest, "#!/bin/sh\necho package\n", false)};
+}
+
+std::vector<RawEntryPlan> NulAfterTheSettingsName()
+{
+    return NulAfter("Vantry.Vkn", ".txt");
+}
+
+std::vector<RawEntryPlan> NulAfterTheProgramName()
+{
+    return NulAfter("Remote_Vantry", "");
+}
+
+std::vector<RawEntryPlan> NulAfterTheMilkName()
+{
+    return NulAfter("Milk.dat", ".txt");
+}
+
+// What the program folder holds, the listener's own files aside: every name, and every file's
+// bytes by their hash.
 std::string FolderTree(const std::string& folder)
 {
     const QDir root(QString::fromStdString(folder));
@@ -269,9 +294,15 @@ std::string FolderTree(const std::string& folder)
     QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString name = root.relativeFilePath(it.next());
-        if (!name.startsWith(QLatin1String("listener")))
-            names << name;
+        const QString path = it.next();
+        const QString name = root.relativeFilePath(path);
+        if (name.startsWith(QLatin1String("listener")))
+            continue;
+        QFile file(path);
+        const bool read = it.fileInfo().isFile() && !it.fileInfo().isSymLink() && file.open(QIODevice::ReadOnly);
+        names << (read ? name + QLatin1Char('=') +
+                             QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
+                       : name);
     }
     names.sort();
     return names.join(QLatin1Char(' ')).toStdString();
@@ -285,7 +316,10 @@ TEST_P(RefusedPackageTest, IsAnsweredAsFailedAndLeavesNothing)
     RequireIsolatedNetwork();
     ASSERT_TRUE(WriteRawZip(m_folder.PathOf("listener/p.zip"), GetParam().entries()));
     StartListener(Opening() + ServeAnswered("p.zip", GetParam().name, "Data") + kNoMoreData);
+    m_folder.WriteFile("Vantry.Vkn", "the parlour's settings");
+    m_folder.WriteFile("Milk.dat", "the parlour's milk records\n");
     MakeDialog();
+    ASSERT_TRUE(m_folder.Exists("Remote_Vantry"));
     const std::string before = FolderTree(m_folder.Path());
     EXPECT_EQ(RunSync(), RefusedOne(GetParam().name));
     EXPECT_EQ(ListenerVerdict(), "PASS");
@@ -301,5 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedPackageCase{"LastEntryInflatesPastItsSize", "p.zip", LastEntryInflatesPastItsSize},
                       RefusedPackageCase{"LastEntryIsBzip2", "p.zip", LastEntryIsBzip2},
                       RefusedPackageCase{"NameWithBackslashFolders", "new\\\\sub\\\\pkg.zip", PlainPackage},
-                      RefusedPackageCase{"NameWithSlashFolders", "new/sub/pkg.zip", PlainPackage}),
+                      RefusedPackageCase{"NameWithSlashFolders", "new/sub/pkg.zip", PlainPackage},
+                      RefusedPackageCase{"EntryNamedSettingsBeforeANul", "p.zip", NulAfterTheSettingsName},
+                      RefusedPackageCase{"EntryNamedProgramBeforeANul", "p.zip", NulAfterTheProgramName},
+                      RefusedPackageCase{"EntryNamedMilkFileBeforeANul", "p.zip", NulAfterTheMilkName}),
     [](const ::testing::TestParamInfo<RefusedPackageCase>& info) { return std::string(info.param.label); });

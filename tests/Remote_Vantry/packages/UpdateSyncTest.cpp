@@ -4,6 +4,7 @@
 
 #include "EventPump.h"
 #include "ProcessEnd.h"
+#include "RawZip.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -154,6 +155,22 @@ TEST_F(UpdateSyncTest, UpdateThatCannotBeUnpackedEndsTheSyncAndKeepsItsArchive)
     EXPECT_TRUE(m_boxes.Texts().empty());
     EXPECT_EQ(m_processEnds, 0);
     EXPECT_EQ(m_folder.ReadFile("update.zip"), m_folder.ReadFile("listener/update.zip"));
+}
+
+// Checked as "Remote_Vantry\0.txt", the entry would be created as the program in the update folder.
+TEST_F(UpdateSyncTest, UpdateWhoseEntryNameHoldsANulIsRefused)
+{
+    RequireIsolatedNetwork();
+    ASSERT_TRUE(WriteRawZip(m_folder.PathOf("listener/update.zip"),
+                            {RawEntry(std::string("Remote_Vantry\0.txt", 18), "#!/bin/sh\ntouch ran\n", false)}));
+    const std::string program = m_folder.ReadFile("Remote_Vantry");
+    const std::string text =
+        Sync(Opening() + Serve("update.zip", "update.zip", "Software Update") + "expect-close\n");
+    EXPECT_EQ(text, "Failed up install software update.");
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    EXPECT_EQ(m_processEnds, 0);
+    EXPECT_FALSE(m_folder.Exists("__update/Remote_Vantry"));
+    EXPECT_EQ(m_folder.ReadFile("Remote_Vantry"), program);
 }
 
 TEST_F(UpdateSyncTest, ListenerClosingWhileTheNoticeIsOpenLeavesTheDataOfTheSync)

@@ -139,6 +139,12 @@ std::vector<RawEntryPlan> FileWhereAFolderMustGo(const std::string&)
     return {RawEntry("a.dat", "a", false), RawEntry("c", "c", false), RawEntry("c/d.dat", "d", false)};
 }
 
+// Checked as "Vantry.Vkn\0.txt", created as "Vantry.Vkn": refused before anything is written.
+std::vector<RawEntryPlan> EntryNameHoldsANul(const std::string&)
+{
+    return {RawEntry("a.dat", "a", false), RawEntry(std::string("Vantry.Vkn\0.txt", 15), "settings", false)};
+}
+
 class HostileArchiveTest : public ::testing::TestWithParam<RefusedCase> {
 protected:
     std::string Target() const { return m_root.path().toStdString() + "/program"; }
@@ -176,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Archives, HostileArchiveTest,
                                            RefusedCase{"LastEntryFailsItsCrc", LastEntryFailsItsCrc},
                                            RefusedCase{"LastEntryInflatesPastItsSize", LastEntryInflatesPastItsSize},
                                            RefusedCase{"LastEntryIsBzip2", LastEntryIsBzip2},
-                                           RefusedCase{"FileWhereAFolderMustGo", FileWhereAFolderMustGo}),
+                                           RefusedCase{"FileWhereAFolderMustGo", FileWhereAFolderMustGo},
+                                           RefusedCase{"EntryNameHoldsANul", EntryNameHoldsANul}),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
 TEST(SoundArchiveTest, EntriesUpToTheLimitAndBothMethodsUnpack)

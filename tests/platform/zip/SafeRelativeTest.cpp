@@ -36,3 +36,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"C:\\x", nullptr}, Case{"c:x", nullptr}, Case{"..", nullptr},
                       Case{"../evil", nullptr}, Case{"..\\x.zip", nullptr}, Case{"a/../../x", nullptr},
                       Case{"a/..", nullptr}, Case{"a\\..\\b", nullptr}));
+
+// The file system ends a name at its first NUL, so a name holding one is refused whole.
+TEST(SafeRelativeNulTest, NameHoldingANulIsRefused)
+{
+    for (const std::string_view name : {std::string_view("Vantry.Vkn\0.txt", 15), std::string_view("Remote_Vantry\0", 14),
+                                        std::string_view("data/\0/x.dat", 12), std::string_view("\0", 1)})
+        EXPECT_FALSE(safeRelative(name).has_value()) << name.size();
+}
+
+TEST(NamesTheFolderItselfTest, OnlyDotsAndSlashesThatStayInTheFolder)
+{
+    for (const char* name : {"./", ".", ".\\", "./.", ".//"})
+        EXPECT_TRUE(NamesTheFolderItself(name)) << name;
+    for (const char* name : {"", "/", "\\", "../", "..", "./../", "a/", "./a", "C:"})
+        EXPECT_FALSE(NamesTheFolderItself(name)) << name;
+}

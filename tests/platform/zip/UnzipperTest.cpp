@@ -149,6 +149,27 @@ TEST_F(UnzipperTest, FirstEntryOfAZipToolArchiveIsItsFolder)
     EXPECT_EQ(Read(In("pkg/Load.bat")), "echo load\n");
 }
 
+// As bsdtar writes a folder's content ("bsdtar --format zip -cf x.zip ."): the folder itself
+// first, as "./", then every name below it.
+TEST_F(UnzipperTest, FirstEntryNamingTheFolderItselfIsTheFolderThatIsThere)
+{
+    ZipEntryPlan itself{"./", ""};
+    itself.madeByUnix = true;
+    itself.unixMode = 040755;
+    ZipEntryPlan data{"./data/", ""};
+    data.madeByUnix = true;
+    data.unixMode = 040755;
+    std::ofstream(In("kept.dat")) << "the user's";
+
+    EXPECT_TRUE(Unpack({itself, {"./Load.bat", "echo load\n"}, data, {"./data/Herd.dat", "herd"}}));
+    EXPECT_EQ(Read(In("Load.bat")), "echo load\n");
+    EXPECT_EQ(Read(In("data/Herd.dat")), "herd");
+    EXPECT_EQ(Read(In("kept.dat")), "the user's");
+    QStringList entries = TargetEntries();
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{"Load.bat", "data", "kept.dat"}));
+}
+
 TEST_F(UnzipperTest, MissingTargetFolderIsMade)
 {
     ASSERT_TRUE(WriteZip(Archive(), {{"new.exe", "binary"}}));
