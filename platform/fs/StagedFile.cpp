@@ -10,11 +10,33 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 namespace {
 const char* const kTempPrefix = ".staged-";
 const char* const kTempSuffix = StagedFile::kTempNameSuffix;
+
+bool SetTime(int fd, std::time_t mtime)
+{
+    const timespec times[2] = {{0, UTIME_NOW}, {mtime, 0}};
+    return futimens(fd, times) == 0;
+}
+
+// Read once: the programs never change it. Unknown, every bit counts as masked.
+mode_t ProcessUmask()
+{
+    static const mode_t mask = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.starts_with("Umask:"))
+                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        }
+        return static_cast<mode_t>(07777);
+    }();
+    return mask;
+}
 
 std::string NextTempName()
 {
@@ -83,8 +105,15 @@ bool StagedFile::Commit(mode_t mode, std::time_t mtime)
 
 bool StagedFile::SetModeAndTime(int fd, mode_t mode, std::time_t mtime)
 {
-    const timespec times[2] = {{0, UTIME_NOW}, {mtime, 0}};
-    return fchmod(fd, mode) == 0 && futimens(fd, times) == 0;
+    return fchmod(fd, mode) == 0 && SetTime(fd, mtime);
+}
+
+bool StagedFile::SetTimeAfterCreatedWith(int fd, mode_t mode, std::time_t mtime)
+{
+    // A chmod per file costs a package of many small files a good part of its time.
+    if ((mode & ProcessUmask()) != 0 && fchmod(fd, mode) != 0)
+        return false;
+    return SetTime(fd, mtime);
 }
 
 void StagedFile::Discard()
@@ -112,11 +141,11 @@ void StagedFile::RemoveLeftovers(const std::string& folder)
     }
 }
 
-UniqueFd StagedFile::CreateTemporary(int folderFd, std::string& tempName)
+UniqueFd StagedFile::CreateTemporary(int folderFd, std::string& tempName, mode_t mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = NextTempName();
-        UniqueFd file(openat(folderFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd file(openat(folderFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (file.Valid()) {
             tempName = candidate;
             return file;

@@ -29,13 +29,17 @@ public:
     static bool WriteAll(int fd, const char* data, size_t size);
     // Gives the open file its mode and modification time.
     static bool SetModeAndTime(int fd, mode_t mode, std::time_t mtime);
+    // Gives the open file its modification time, and its mode where the umask kept bits of it
+    // from the file when it was created with that mode.
+    static bool SetTimeAfterCreatedWith(int fd, mode_t mode, std::time_t mtime);
 
     // Removes the temporary files that killed processes left in folder and its sub-folders (a
     // process still running keeps its own). Symlinked folders are not entered.
     static void RemoveLeftovers(const std::string& folder);
     // A new empty file in the open folder under a temporary name of this process, which no other
     // file has and which RemoveLeftovers takes once the process is gone; its name in tempName.
-    static UniqueFd CreateTemporary(int folderFd, std::string& tempName);
+    // mode is the new file's, less the process's umask.
+    static UniqueFd CreateTemporary(int folderFd, std::string& tempName, mode_t mode = 0600);
     // This process's temporary names start with this prefix and end with the suffix; a file
     // written elsewhere under such a name is a leftover for RemoveLeftovers once we are gone.
     static std::string TempNamePrefix();

@@ -231,8 +231,8 @@ bool CUnzipper::Stage(const std::vector<Entry>& entries, StagedUnpack& unpack)
                 return false;
             continue;
         }
-        const int file = unpack.AddFile(entry.relative);
-        if (file < 0 || !InflateTo(entry, file) || !unpack.FinishFile(entry.mode, entry.mtime))
+        const int file = unpack.AddFile(entry.relative, entry.mode);
+        if (file < 0 || !InflateTo(entry, file) || !unpack.FinishFile(entry.mtime))
             return false;
     }
     return true;

@@ -44,7 +44,7 @@ bool StagedUnpack::AddFolder(const std::string& relative, mode_t mode)
     return FindOrMake(relative, mode, index);
 }
 
-int StagedUnpack::AddFile(const std::string& relative)
+int StagedUnpack::AddFile(const std::string& relative, mode_t mode)
 {
     const size_t slash = relative.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash);
@@ -53,7 +53,8 @@ int StagedUnpack::AddFile(const std::string& relative)
         return -1;
     const int folderFd = FolderFd(index);
     std::string tempName;
-    m_writing = folderFd < 0 ? UniqueFd() : StagedFile::CreateTemporary(folderFd, tempName);
+    m_writing = folderFd < 0 ? UniqueFd() : StagedFile::CreateTemporary(folderFd, tempName, mode);
+    m_writingMode = mode;
     if (!m_writing.Valid())
         return -1;
     PendingFile& file = m_files.emplace_back();
@@ -63,9 +64,9 @@ int StagedUnpack::AddFile(const std::string& relative)
     return m_writing.Get();
 }
 
-bool StagedUnpack::FinishFile(mode_t mode, std::time_t mtime)
+bool StagedUnpack::FinishFile(std::time_t mtime)
 {
-    const bool finished = m_writing.Valid() && StagedFile::SetModeAndTime(m_writing.Get(), mode, mtime);
+    const bool finished = m_writing.Valid() && StagedFile::SetTimeAfterCreatedWith(m_writing.Get(), m_writingMode, mtime);
     m_writing.Reset();
     return finished;
 }

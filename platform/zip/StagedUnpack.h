@@ -29,9 +29,9 @@ public:
     bool AddFolder(const std::string& relative, mode_t mode);
     // A new temporary file for the file entry at 'relative', in its folder (made when missing),
     // open for writing; -1 when it cannot be made. Its writer then calls FinishFile.
-    int AddFile(const std::string& relative);
-    // Gives the file last added its mode and time and closes it.
-    bool FinishFile(mode_t mode, std::time_t mtime);
+    int AddFile(const std::string& relative, mode_t mode);
+    // Gives the file last added its time (and its mode, where the umask kept it) and closes it.
+    bool FinishFile(std::time_t mtime);
 
     // Puts every file in place, in the order they were added, or leaves the folder as it was.
     bool Place();
@@ -80,6 +80,7 @@ private:
     std::vector<PendingFile> m_files;
     std::vector<std::string> m_madeFolders;
     UniqueFd m_writing;
+    mode_t m_writingMode = 0;
     std::deque<size_t> m_openOrder;  // the folders open now, oldest first
     bool m_placed = false;
 };
