@@ -321,6 +321,12 @@ TEST_F(AsyncSocketTest, ConnectionMayDestroyItselfInsideItsNotification)
 TEST_F(AsyncSocketTest, AcceptPausesWhenTheProcessIsOutOfHandles)
 {
     StartListener();
+    // One connection taken while handles are free: the sanitizer build's type check needs a
+    // descriptor of its own the first time it meets the notifier, and would have none below.
+    RawClient first(m_port);
+    ASSERT_TRUE(first.Connected());
+    WaitForConnection();
+    m_accepted.clear();
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     RawClient client(m_port);
@@ -334,7 +340,7 @@ TEST_F(AsyncSocketTest, AcceptPausesWhenTheProcessIsOutOfHandles)
         fillers.push_back(fd);
     ASSERT_EQ(errno, EMFILE);
     PumpFor(350);
-    const int failedAccepts = m_listener.accepts;
+    const int failedAccepts = m_listener.accepts - 1;
     for (int fd : fillers)
         close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);

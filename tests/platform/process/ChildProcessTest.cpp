@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "ProcessLook.h"
 #include "ProgramCommand.h"
 #include "ProcessSignals.h"
 
@@ -22,21 +23,6 @@
 namespace {
 using namespace std::chrono_literals;
 
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Gone, or a zombie waiting for whoever adopted it.
-bool IsGone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pidText, name, state;
-    return !(stat >> pidText >> name >> state) || state == "Z";
-}
 
 class ChildProcessTest : public ::testing::Test {
 protected:
@@ -90,11 +76,11 @@ TEST_F(ChildProcessTest, RunsInTheFolderInAGroupOfItsOwnWithNothingOfOurs)
     ASSERT_TRUE(EndsWithin(child, 5000ms));
     close(leaked);
 
-    EXPECT_EQ(Read(P("where.txt")), m_dir.path().toStdString() + "\n");
-    EXPECT_EQ(Read(P("pid.txt")), std::to_string(pid) + "\n");
-    EXPECT_EQ(Read(P("group.txt")), std::to_string(pid) + "\n");
-    EXPECT_EQ(Read(P("stdin.txt")), "") << "stdin is /dev/null";
-    EXPECT_EQ(Read(P("fds.txt")).find(std::to_string(leaked) + "\n"), std::string::npos) << Read(P("fds.txt"));
+    EXPECT_EQ(ReadWhole(P("where.txt")), m_dir.path().toStdString() + "\n");
+    EXPECT_EQ(ReadWhole(P("pid.txt")), std::to_string(pid) + "\n");
+    EXPECT_EQ(ReadWhole(P("group.txt")), std::to_string(pid) + "\n");
+    EXPECT_EQ(ReadWhole(P("stdin.txt")), "") << "stdin is /dev/null";
+    EXPECT_EQ(ReadWhole(P("fds.txt")).find(std::to_string(leaked) + "\n"), std::string::npos) << ReadWhole(P("fds.txt"));
     EXPECT_EQ(child.Pid(), 0) << "reaped";
 }
 
@@ -111,7 +97,7 @@ TEST_F(ChildProcessTest, ChildrenGetTheDefaultBrokenPipeSignal)
         ChildProcess child;
         ASSERT_TRUE(Start(child, "signals.sh", {}, grouping));
         EXPECT_TRUE(EndsWithin(child, 5000ms));
-        const std::string status = Read(P("sigign.txt"));
+        const std::string status = ReadWhole(P("sigign.txt"));
         EXPECT_NE(status.find("SigIgn:"), std::string::npos) << int(grouping);
         EXPECT_FALSE(StatusIgnoresSignal(status, SIGPIPE)) << int(grouping) << ": " << status;
     }
@@ -138,9 +124,9 @@ TEST_F(ChildProcessTest, KillGroupEndsTheShellAndWhatItStarted)
     ChildProcess child;
     ASSERT_TRUE(Start(child, "Load.bat", {}, ChildProcess::Grouping::OwnGroup));
     const pid_t shell = child.Pid();
-    for (int i = 0; i < 500 && Read(P("background.txt")).empty(); ++i)
+    for (int i = 0; i < 500 && ReadWhole(P("background.txt")).empty(); ++i)
         std::this_thread::sleep_for(10ms);
-    const pid_t background = std::stoi(Read(P("background.txt")));
+    const pid_t background = std::stoi(ReadWhole(P("background.txt")));
     ASSERT_FALSE(child.HasEnded());
 
     child.KillGroup();
@@ -161,8 +147,8 @@ TEST_F(ChildProcessTest, NewSessionDetachesTheChild)
     ASSERT_TRUE(Start(child, "update.sh", {"-pre-update"}, ChildProcess::Grouping::NewSession));
     const pid_t pid = child.Pid();
     ASSERT_TRUE(EndsWithin(child, 5000ms));
-    EXPECT_EQ(Read(P("session.txt")), std::to_string(pid) + "\n");
-    EXPECT_EQ(Read(P("argument.txt")), "-pre-update\n");
+    EXPECT_EQ(ReadWhole(P("session.txt")), std::to_string(pid) + "\n");
+    EXPECT_EQ(ReadWhole(P("argument.txt")), "-pre-update\n");
 }
 
 TEST_F(ChildProcessTest, ArgumentsArriveAsTheyAreInTheGivenFolder)
@@ -173,7 +159,7 @@ TEST_F(ChildProcessTest, ArgumentsArriveAsTheyAreInTheGivenFolder)
                             m_dir.path().toStdString()));
     EXPECT_GT(child.Pid(), 0);
     EXPECT_EQ(Wait(child.Pid()), 0);
-    EXPECT_EQ(Read(P("out")), m_dir.path().toStdString() + "\n-post-update\na b \"c\"\n");
+    EXPECT_EQ(ReadWhole(P("out")), m_dir.path().toStdString() + "\n-post-update\na b \"c\"\n");
 }
 
 TEST_F(ChildProcessTest, AProgramThatIsNotThereIsNotStarted)
@@ -220,7 +206,7 @@ TEST_P(ChildProcessNameTest, TheNamedProgramRunsInTheNamedFolder)
     ChildProcess child;
     ASSERT_TRUE(child.Start(command.front(), {command.begin() + 1, command.end()}, folder));
     EXPECT_EQ(Wait(child.Pid()), 0);
-    EXPECT_EQ(Read(folder + "/ran.txt"), folder + "\n");
+    EXPECT_EQ(ReadWhole(folder + "/ran.txt"), folder + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ChildProcessNameTest,

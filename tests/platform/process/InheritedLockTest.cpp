@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "InheritedLock.h"
+#include "ProcessLook.h"
 #include "ProgramCommand.h"
 
 #include <QFileInfo>
@@ -20,21 +21,6 @@
 namespace {
 using namespace std::chrono_literals;
 
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Gone, or a zombie waiting for whoever adopted it.
-bool IsGone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pidText, name, state;
-    return !(stat >> pidText >> name >> state) || state == "Z";
-}
 
 bool Within(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
@@ -70,7 +56,7 @@ protected:
         EXPECT_TRUE(loader.Start(command.front(), {command.begin() + 1, command.end()}, m_dir.path().toStdString(),
                                  ChildProcess::Grouping::OwnGroup, lock.Descriptor()));
         EXPECT_TRUE(Within([&] { return loader.HasEnded(); }, 5000ms));
-        const std::string holder = Read(P("holder.txt"));
+        const std::string holder = ReadWhole(P("holder.txt"));
         return holder.empty() ? 0 : std::stoi(holder);
     }
 
@@ -89,14 +75,14 @@ TEST_F(InheritedLockTest, WhatTheStartedProgramLeftRunningKeepsTheLockUntilItEnd
     EXPECT_TRUE(Within([&] { return next.Take() == InheritedLock::Outcome::Taken; }, 5000ms));
     EXPECT_TRUE(IsGone(holder));
     EXPECT_EQ(InheritedLock(P("loader.lock")).Take(), InheritedLock::Outcome::Held) << "while the next one holds it";
-    kill(std::stoi(Read(P("other.txt"))), SIGKILL);
+    kill(std::stoi(ReadWhole(P("other.txt"))), SIGKILL);
 }
 
 TEST_F(InheritedLockTest, KillHoldersEndsHoldersThatAreNoChildrenOfOursWithTheirGroup)
 {
     const pid_t holder = StartedLoaderThatLeavesAHolder();
     ASSERT_GT(holder, 0);
-    const pid_t other = std::stoi(Read(P("other.txt")));
+    const pid_t other = std::stoi(ReadWhole(P("other.txt")));
     InheritedLock waiting(P("loader.lock"));
     ASSERT_EQ(waiting.Take(), InheritedLock::Outcome::Held);
 
