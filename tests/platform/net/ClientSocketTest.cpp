@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -278,7 +279,9 @@ TEST_P(DatagramTest, OneDatagramIsTakenWithItsSender)
     unsigned senderPort = 0;
     ASSERT_TRUE(sender.GetSockName(senderAddress, senderPort));
     ASSERT_EQ(sender.SendTo(c.sent.data(), int(c.sent.size()), port, "127.0.0.1"), int(c.sent.size()));
-    PumpFor(20);
+    // Loopback delivers at once, but a loaded machine may take a moment.
+    pollfd arrived{receiver.GetSocketHandle(), POLLIN, 0};
+    ASSERT_EQ(poll(&arrived, 1, 5000), 1);
 
     char buffer[100] = {};
     std::string from;
