@@ -1,6 +1,8 @@
 // A received package unpacked and a milk file zipped: our zip layer against the unzip and zip
 // tools on the same input, in one run. The unpack goal: at most 0.8 of unzip's time on every
-// package (the "ratio" counter).
+// package unpacked into a fresh folder (the "ratio" counter). Over a copy of itself, the figure shows
+// what placing the package whole costs: each replaced file is swapped with its new one and then
+// removed, where unzip overwrites it.
 #include "CUnzipper.h"
 #include "CZipper.h"
 
@@ -123,9 +125,9 @@ double SecondsOf(const std::function<void()>& work)
 }
 
 // Our unpack and `unzip -o` on the same package side by side: each iteration runs both, in turns
-// first, into fresh folders, so both see the same machine. The time reported is ours; the
+// first, into fresh folders (or over what the last iteration unpacked), so both see the same machine. The time reported is ours; the
 // counters hold the best of each and the ratio of the bests (ours / unzip).
-void BM_Unpack_VersusUnzip(benchmark::State& state, const Workspace& (*package)())
+void BM_Unpack_VersusUnzip(benchmark::State& state, const Workspace& (*package)(), bool overACopy = false)
 {
     const Workspace& workspace = package();
     const std::string archive = workspace.Path("package.zip");
@@ -135,8 +137,10 @@ void BM_Unpack_VersusUnzip(benchmark::State& state, const Workspace& (*package)(
     double bestTool = 1e9;
     bool oursFirst = true;
     for (auto _ : state) {
-        FreshFolder(ours);
-        FreshFolder(tool);
+        if (!overACopy) {
+            FreshFolder(ours);
+            FreshFolder(tool);
+        }
         double oursSeconds = 0;
         const auto runOurs = [&] {
             oursSeconds = SecondsOf([&] {
@@ -198,6 +202,8 @@ BENCHMARK_CAPTURE(BM_Unpack_VersusUnzip, ManyFiles, ManyFilesPackage)
 BENCHMARK_CAPTURE(BM_Unpack_VersusUnzip, OneLargeFile, OneLargeFilePackage)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK_CAPTURE(BM_Unpack_VersusUnzip, ManySmallFiles, ManySmallFilesPackage)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK_CAPTURE(BM_Unpack_VersusUnzip, ManySmallFilesOverACopy, ManySmallFilesPackage, true)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_ZipMilkFile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_ZipMilkFile_ZipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

@@ -1,5 +1,6 @@
 #include "StagedFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -8,14 +9,17 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <vector>
 
 namespace {
 const char* const kTempPrefix = ".staged-";
 const char* const kTempSuffix = StagedFile::kTempNameSuffix;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool SetTime(int fd, std::time_t mtime)
 {
@@ -42,6 +46,44 @@ std::string NextTempName()
 {
     static std::atomic<unsigned> counter{0};
     return StagedFile::TempNamePrefix() + std::to_string(counter++) + kTempSuffix;
+}
+
+std::vector<std::string> NamesIn(int folderFd)
+{
+    std::vector<std::string> names;
+    DIR* folder = fdopendir(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!folder)
+        return names;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    closedir(folder);
+    return names;
+}
+
+// The folder's new name in parentFd, a temporary name of ours that nothing held; empty when it
+// could not move.
+std::string MoveUp(int folderFd, const std::string& name, int parentFd)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string movedUp = NextTempName();
+        if (renameat2(folderFd, name.c_str(), parentFd, movedUp.c_str(), RENAME_NOREPLACE) == 0)
+            return movedUp;
+        if (errno == EINVAL && renameat(folderFd, name.c_str(), parentFd, movedUp.c_str()) == 0)
+            return movedUp;  // a file system that cannot refuse to replace: our own names are unique
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+void RemoveLeftoverFolder(const std::filesystem::path& path)
+{
+    const UniqueFd parent(open(path.parent_path().c_str(), kFolderFlags));
+    if (parent.Valid())
+        StagedFile::RemoveFolderOfOurs(parent.Get(), path.filename().string());
 }
 
 // ".staged-<pid>-<anything>.part" whose process is gone.
@@ -135,9 +177,36 @@ void StagedFile::RemoveLeftovers(const std::string& folder)
     std::error_code error;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file(error) && !it->is_symlink(error) && IsLeftover(it->path().filename().string()))
-            fs::remove(it->path(), error);
+        const fs::file_status status = it->symlink_status(error);
+        if (!error && IsLeftover(it->path().filename().string())) {
+            if (fs::is_regular_file(status)) {
+                fs::remove(it->path(), error);
+            } else if (fs::is_directory(status)) {
+                it.disable_recursion_pending();
+                RemoveLeftoverFolder(it->path());
+            }
+        }
         error.clear();
+    }
+}
+
+// Each sub-folder is moved up beside the folder under a name of ours before it is emptied, so
+// that no chain of open folders grows with the depth.
+void StagedFile::RemoveFolderOfOurs(int parentFd, const std::string& name)
+{
+    std::vector<std::string> folders{name};
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        const UniqueFd fd(openat(parentFd, folder.c_str(), kFolderFlags));
+        for (const std::string& entry : fd.Valid() ? NamesIn(fd.Get()) : std::vector<std::string>()) {
+            if (unlinkat(fd.Get(), entry.c_str(), 0) == 0 || errno != EISDIR)
+                continue;
+            std::string movedUp = MoveUp(fd.Get(), entry, parentFd);
+            if (!movedUp.empty())
+                folders.push_back(std::move(movedUp));
+        }
+        unlinkat(parentFd, folder.c_str(), AT_REMOVEDIR);
     }
 }
 
@@ -149,6 +218,20 @@ UniqueFd StagedFile::CreateTemporary(int folderFd, std::string& tempName, mode_t
         if (file.Valid()) {
             tempName = candidate;
             return file;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return UniqueFd();
+}
+
+UniqueFd StagedFile::CreateTemporaryFolder(int parentFd, std::string& tempName, mode_t mode)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = NextTempName();
+        if (mkdirat(parentFd, candidate.c_str(), mode) == 0) {
+            tempName = candidate;
+            return UniqueFd(openat(parentFd, candidate.c_str(), kFolderFlags));
         }
         if (errno != EEXIST)
             break;

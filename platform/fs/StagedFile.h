@@ -33,13 +33,19 @@ public:
     // from the file when it was created with that mode.
     static bool SetTimeAfterCreatedWith(int fd, mode_t mode, std::time_t mtime);
 
-    // Removes the temporary files that killed processes left in folder and its sub-folders (a
-    // process still running keeps its own). Symlinked folders are not entered.
+    // Removes the temporary files and folders that killed processes left in folder and its
+    // sub-folders (a process still running keeps its own). Symlinked folders are not entered.
     static void RemoveLeftovers(const std::string& folder);
+    // Removes a folder of ours in the open folder with everything in it, however deep, keeping
+    // one folder open at a time; links in it are removed, never followed.
+    static void RemoveFolderOfOurs(int parentFd, const std::string& name);
     // A new empty file in the open folder under a temporary name of this process, which no other
     // file has and which RemoveLeftovers takes once the process is gone; its name in tempName.
     // mode is the new file's, less the process's umask.
     static UniqueFd CreateTemporary(int folderFd, std::string& tempName, mode_t mode = 0600);
+    // A new empty folder in the open folder under a temporary name of this process, opened; as
+    // CreateTemporary.
+    static UniqueFd CreateTemporaryFolder(int parentFd, std::string& tempName, mode_t mode);
     // This process's temporary names start with this prefix and end with the suffix; a file
     // written elsewhere under such a name is a leftover for RemoveLeftovers once we are gone.
     static std::string TempNamePrefix();

@@ -11,11 +11,9 @@
 
 #include <minizip/unzip.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -24,7 +22,7 @@ constexpr unsigned long kEncryptedFlag = 1u << 0;
 constexpr unsigned kMadeByUnix = 3;
 constexpr mode_t kFileMode = 0644;
 constexpr mode_t kFolderMode = 0755;
-constexpr size_t kReadBuffer = 256 * 1024;
+constexpr uint64_t kFeedSize = 256 * 1024;
 constexpr uint64_t kLocalHeaderSize = 30;
 constexpr size_t kLargestField = 65535;
 
@@ -39,23 +37,6 @@ std::time_t LocalTimeOf(const tm_unz& stored)
     local.tm_year = static_cast<int>(stored.tm_year) - 1900;
     local.tm_isdst = -1;
     return std::mktime(&local);
-}
-
-// Reads up to size bytes at offset; fewer only at the end of the file.
-ssize_t ReadAt(int fd, char* data, size_t size, uint64_t offset)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
 }
 }
 
@@ -79,7 +60,7 @@ struct CUnzipper::Entry {
 
 CUnzipper::CUnzipper()
     : m_archive(std::make_unique<MappedArchive>()), m_nameBuffer(kLargestField + 1), m_extraBuffer(kLargestField),
-      m_readBuffer(kReadBuffer), m_inflater(std::make_unique<EntryInflater>())
+      m_inflater(std::make_unique<EntryInflater>())
 {
 }
 
@@ -167,7 +148,7 @@ bool CUnzipper::UnzipTo(const std::string& folder, const RefusedName& refused)
     m_localTimes.clear();
     TargetFolder target;
     std::vector<Entry> entries;
-    if (!m_zip || m_archive->Fd() < 0 || !target.Open(folder) || !Survey(folder, refused, entries))
+    if (!m_zip || !m_archive->Data() || !target.Open(folder) || !Survey(folder, refused, entries))
         return false;
     StagedUnpack unpack(target);
     if (!Stage(entries, unpack) || !unpack.Place())
@@ -238,18 +219,20 @@ bool CUnzipper::Stage(const std::vector<Entry>& entries, StagedUnpack& unpack)
     return true;
 }
 
-// The entry's stored bytes are read raw from where the survey found them and inflated here, so
+// The entry's stored bytes are taken raw from where the survey found them and inflated here, so
 // that it can never give more than its declared size.
 bool CUnzipper::InflateTo(const Entry& entry, int file)
 {
+    if (entry.dataStart > m_archive->Size() || entry.compressedSize > m_archive->Size() - entry.dataStart)
+        return false;
+    const char* stored = m_archive->Data() + entry.dataStart;
     m_inflater->Start(entry.method, entry.uncompressedSize, entry.crc);
     const auto write = [file](const char* data, size_t size) { return StagedFile::WriteAll(file, data, size); };
     for (uint64_t done = 0; done < entry.compressedSize;) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(m_readBuffer.size(), entry.compressedSize - done));
-        const ssize_t n = ReadAt(m_archive->Fd(), m_readBuffer.data(), want, entry.dataStart + done);
-        if (n <= 0 || !m_inflater->Feed(m_readBuffer.data(), static_cast<size_t>(n), write))
+        const size_t size = static_cast<size_t>(std::min(kFeedSize, entry.compressedSize - done));
+        if (!m_inflater->Feed(stored + done, size, write))
             return false;
-        done += static_cast<uint64_t>(n);
+        done += size;
     }
     return m_inflater->IsWhole();
 }

@@ -37,9 +37,10 @@ public:
     // (see Survey): an entry whose name would leave the folder or holds a NUL, is refused by
     // name, is a symlink or other special file, is encrypted or uses a method other than stored
     // or deflate. A folder entry naming the folder itself ("./") is the folder. Every file is
-    // then inflated under a temporary name in its own folder, and the entries are put in place
-    // only when each has given exactly its declared size and CRC, all of them or none: the folder
-    // is then as it was (see StagedUnpack).
+    // then inflated out of sight (in a new folder built under a temporary name, or under a
+    // temporary name in its own folder), and the entries are put in place only when each has
+    // given exactly its declared size and CRC, all of them or none: the folder is then as it was
+    // (see StagedUnpack).
     bool UnzipTo(const std::string& folder, const RefusedName& refused = {});
 
     // After a successful UnzipTo: the file written for the archive's first entry, relative to
@@ -60,11 +61,9 @@ private:
     std::unique_ptr<MappedArchive> m_archive;
     void* m_zip = nullptr;
     std::string m_firstFileWritten;
-    // Reused across entries and archives: the directory's name and extra fields, the stored bytes
-    // read, and the inflater.
+    // Reused across entries and archives: the directory's name and extra fields, and the inflater.
     std::vector<char> m_nameBuffer;
     std::vector<char> m_extraBuffer;
-    std::vector<char> m_readBuffer;
     std::unique_ptr<EntryInflater> m_inflater;
     // Stored date and time (DOS form) -> local time, for one archive.
     std::unordered_map<unsigned long, std::time_t> m_localTimes;

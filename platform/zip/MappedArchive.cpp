@@ -1,5 +1,7 @@
 #include "MappedArchive.h"
 
+#include "UniqueFd.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,17 +18,13 @@ MappedArchive::~MappedArchive()
 bool MappedArchive::Map(const std::string& path)
 {
     Unmap();
-    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (m_fd < 0 || fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        Unmap();
+    if (!file.Valid() || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
         return false;
-    }
-    void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, m_fd, 0);
-    if (data == MAP_FAILED) {
-        Unmap();
+    void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, file.Get(), 0);
+    if (data == MAP_FAILED)
         return false;
-    }
     m_data = static_cast<const char*>(data);
     m_size = static_cast<uint64_t>(st.st_size);
     m_position = 0;
@@ -39,9 +37,6 @@ void MappedArchive::Unmap()
         munmap(const_cast<char*>(m_data), static_cast<size_t>(m_size));
     m_data = nullptr;
     m_size = 0;
-    if (m_fd >= 0)
-        close(m_fd);
-    m_fd = -1;
 }
 
 zlib_filefunc64_def MappedArchive::Functions()

@@ -6,8 +6,8 @@
 #include <string>
 
 // An archive file mapped into memory, which the zip library reads through: its directory and
-// the entries' local headers are then read without a system call for every few bytes. The open
-// file also serves reading the entries' data.
+// the entries' local headers are then read without a system call for every few bytes, and the
+// entries' data without one per entry.
 class MappedArchive {
 public:
     MappedArchive() = default;
@@ -19,7 +19,9 @@ public:
     bool Map(const std::string& path);
     void Unmap();
 
-    int Fd() const { return m_fd; }
+    // The whole file, while mapped.
+    const char* Data() const { return m_data; }
+    uint64_t Size() const { return m_size; }
     // The file functions for unzOpen2_64, reading this mapping.
     zlib_filefunc64_def Functions();
 
@@ -32,7 +34,6 @@ private:
     static int Close(voidpf opaque, voidpf stream);
     static int Error(voidpf opaque, voidpf stream);
 
-    int m_fd = -1;
     const char* m_data = nullptr;
     uint64_t m_size = 0;
     uint64_t m_position = 0;

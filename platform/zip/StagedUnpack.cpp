@@ -14,6 +14,9 @@ namespace {
 constexpr mode_t kParentMode = 0755;
 // Folders kept open at once; the others are opened again when needed.
 constexpr size_t kOpenFolders = 64;
+constexpr size_t kTargetIndex = 0;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr uint64_t kUnchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
 
 bool IsUnchangeable(const struct statx& st)
@@ -22,20 +25,21 @@ bool IsUnchangeable(const struct statx& st)
 }
 }
 
-StagedUnpack::StagedUnpack(const TargetFolder& target) : m_target(target) {}
+StagedUnpack::StagedUnpack(const TargetFolder& target) : m_target(target)
+{
+    FolderPlace& folder = m_folders.emplace_back();
+    folder.fd = UniqueFd(fcntl(m_target.Fd(), F_DUPFD_CLOEXEC, 0));
+    m_folderIndex.emplace(std::string(), kTargetIndex);
+}
 
-// Unless placed: the staged files go, then the folders made for them, innermost first, only
-// while they are still empty.
+// Unless placed: what was staged goes, the new folders with all in them.
 StagedUnpack::~StagedUnpack()
 {
     if (m_placed)
         return;
     m_writing.Reset();
-    for (PendingFile& file : m_files)
-        RemoveStaged(file);
-    m_folders.clear();
-    for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it)
-        unlinkat(m_target.Fd(), it->c_str(), AT_REMOVEDIR);
+    for (Pending& item : m_pending)
+        RemoveStaged(item);
 }
 
 bool StagedUnpack::AddFolder(const std::string& relative, mode_t mode)
@@ -48,20 +52,23 @@ int StagedUnpack::AddFile(const std::string& relative, mode_t mode)
 {
     const size_t slash = relative.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    const std::string leaf = relative.substr(slash + 1);
     size_t index = 0;
     if (!FindOrMake(folder, kParentMode, index))
         return -1;
     const int folderFd = FolderFd(index);
-    std::string tempName;
-    m_writing = folderFd < 0 ? UniqueFd() : StagedFile::CreateTemporary(folderFd, tempName, mode);
     m_writingMode = mode;
-    if (!m_writing.Valid())
-        return -1;
-    PendingFile& file = m_files.emplace_back();
-    file.folder = index;
-    file.leaf = relative.substr(slash + 1);
-    file.tempName = std::move(tempName);
-    return m_writing.Get();
+    if (folderFd < 0) {
+        m_writing.Reset();
+    } else if (m_folders[index].ours) {
+        m_writing = CreateFileOfOurs(folderFd, leaf, mode);
+    } else {
+        std::string tempName;
+        m_writing = StagedFile::CreateTemporary(folderFd, tempName, mode);
+        if (m_writing.Valid())
+            m_pending.push_back({index, leaf, std::move(tempName), {}, false});
+    }
+    return m_writing.Valid() ? m_writing.Get() : -1;
 }
 
 bool StagedUnpack::FinishFile(std::time_t mtime)
@@ -73,19 +80,19 @@ bool StagedUnpack::FinishFile(std::time_t mtime)
 
 bool StagedUnpack::Place()
 {
-    for (PendingFile& file : m_files) {
-        if (!CanTakeItsFile(file))
+    for (Pending& item : m_pending) {
+        if (!CanTakeIt(item))
             return false;
     }
-    for (size_t i = 0; i < m_files.size(); ++i) {
-        if (!PutInPlace(m_files[i])) {
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        if (!PutInPlace(m_pending[i])) {
             while (i > 0)
-                PutBack(m_files[--i]);
+                PutBack(m_pending[--i]);
             return false;
         }
     }
-    for (PendingFile& file : m_files)
-        DropAside(file);
+    for (Pending& item : m_pending)
+        DropAside(item);
     m_placed = true;
     return true;
 }
@@ -96,55 +103,115 @@ bool StagedUnpack::FindOrMake(const std::string& relative, mode_t mode, size_t& 
         index = known->second;
         return true;
     }
-    KeepFewOpen();
-    UniqueFd fd = m_target.Folder(relative, mode, &m_madeFolders);
-    if (!fd.Valid())
-        return false;
-    const bool made = !m_madeFolders.empty() && m_madeFolders.back() == relative;
-    index = m_folders.size();
-    m_folders.push_back({relative, std::move(fd), made});
-    m_folderIndex.emplace(relative, index);
-    m_openOrder.push_back(index);
+    size_t parent = kTargetIndex;
+    for (size_t start = 0; start < relative.size();) {
+        const size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string level = relative.substr(0, end);
+        if (const auto known = m_folderIndex.find(level); known != m_folderIndex.end()) {
+            parent = known->second;
+        } else if (!MakeLevel(parent, level, relative.substr(start, end - start),
+                              end == relative.size() ? mode : kParentMode, parent)) {
+            return false;
+        }
+        start = end + 1;
+    }
+    index = parent;
     return true;
 }
 
-int StagedUnpack::FolderFd(size_t index)
+// A folder that is there is taken as it is (never through a link). A missing one is made: under
+// a temporary name of ours where the folder above is not ours, under its own name inside one
+// that is, so that a whole new tree takes its place with one rename.
+bool StagedUnpack::MakeLevel(size_t parent, const std::string& relative, const std::string& leaf, mode_t mode,
+                             size_t& index)
 {
-    FolderPlace& folder = m_folders[index];
-    if (!folder.fd.Valid()) {
-        KeepFewOpen();
-        folder.fd = m_target.Existing(folder.relative);
-        if (!folder.fd.Valid())
-            return -1;
-        m_openOrder.push_back(index);
+    const int parentFd = FolderFd(parent);
+    if (parentFd < 0)
+        return false;
+    FolderPlace place;
+    place.parent = parent;
+    place.name = leaf;
+    place.ours = m_folders[parent].ours;
+    if (place.ours) {
+        if (mkdirat(parentFd, leaf.c_str(), mode) != 0 && errno != EEXIST)
+            return false;
+        place.fd = UniqueFd(openat(parentFd, leaf.c_str(), kFolderFlags));
+    } else {
+        place.fd = UniqueFd(openat(parentFd, leaf.c_str(), kFolderFlags));
+        if (!place.fd.Valid() && errno == ENOENT) {
+            std::string tempName;
+            place.fd = StagedFile::CreateTemporaryFolder(parentFd, tempName, mode);
+            if (!tempName.empty()) {
+                place.name = tempName;
+                m_pending.push_back({parent, leaf, std::move(tempName), {}, true});
+            }
+            place.ours = true;
+        }
     }
-    return folder.fd.Get();
+    if (!place.fd.Valid())
+        return false;
+    index = m_folders.size();
+    m_folders.push_back(std::move(place));
+    m_folderIndex.emplace(relative, index);
+    m_openOrder.push_back(index);
+    KeepFewOpen();
+    return true;
 }
 
-// An archive may name thousands of folders: the ones opened first are closed first.
+// Opens again, level by level from the nearest folder still open, what was closed.
+int StagedUnpack::FolderFd(size_t index)
+{
+    std::vector<size_t> closed;
+    size_t open = index;
+    for (; !m_folders[open].fd.Valid() && open != kTargetIndex; open = m_folders[open].parent)
+        closed.push_back(open);
+    int parentFd = m_folders[open].fd.Get();
+    for (auto level = closed.rbegin(); level != closed.rend(); ++level) {
+        FolderPlace& folder = m_folders[*level];
+        folder.fd = UniqueFd(openat(parentFd, folder.name.c_str(), kFolderFlags));
+        if (!folder.fd.Valid())
+            return -1;
+        m_openOrder.push_back(*level);
+        KeepFewOpen();
+        parentFd = folder.fd.Get();
+    }
+    return parentFd;
+}
+
+// An archive may name thousands of folders: the ones opened first are closed first; the one
+// opened last stays.
 void StagedUnpack::KeepFewOpen()
 {
-    while (m_openOrder.size() >= kOpenFolders) {
+    while (m_openOrder.size() > kOpenFolders) {
         m_folders[m_openOrder.front()].fd.Reset();
         m_openOrder.pop_front();
     }
 }
 
-// No folder, and nothing that cannot be replaced, where the file goes; its folder takes new names.
-bool StagedUnpack::CanTakeItsFile(PendingFile& file)
+// In a folder of ours an earlier entry of the same name is replaced: the last one wins, as where
+// the entries are placed one after the other.
+UniqueFd StagedUnpack::CreateFileOfOurs(int folderFd, const std::string& leaf, mode_t mode)
 {
-    if (m_folders[file.folder].made)
-        return true;
-    if (!FolderTakesNames(file.folder))
+    UniqueFd file(openat(folderFd, leaf.c_str(), kNewFileFlags, mode));
+    if (!file.Valid() && errno == EEXIST && unlinkat(folderFd, leaf.c_str(), 0) == 0)
+        file = UniqueFd(openat(folderFd, leaf.c_str(), kNewFileFlags, mode));
+    return file;
+}
+
+// Nothing stands where a new folder goes; no folder, and nothing that cannot be replaced, where
+// a file goes; the folder holding it takes new names.
+bool StagedUnpack::CanTakeIt(Pending& item)
+{
+    if (!FolderTakesNames(item.folder))
         return false;
-    const int folderFd = FolderFd(file.folder);
+    const int folderFd = FolderFd(item.folder);
     struct statx st {};
     if (folderFd < 0)
         return false;
-    if (statx(folderFd, file.leaf.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) != 0)
+    if (statx(folderFd, item.leaf.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) != 0)
         return errno == ENOENT;
-    file.replaces = true;
-    return !S_ISDIR(st.stx_mode) && !IsUnchangeable(st);
+    item.replaces = true;
+    return !item.isFolder && !S_ISDIR(st.stx_mode) && !IsUnchangeable(st);
 }
 
 // An append-only or immutable folder lets no name in it change.
@@ -159,62 +226,72 @@ bool StagedUnpack::FolderTakesNames(size_t index)
     return folder.checked;
 }
 
-// The file that stood at the name is swapped onto the temporary name in one step, so the name
-// always holds a whole file, old or new.
-bool StagedUnpack::PutInPlace(PendingFile& file)
+// A new folder takes a name nothing holds. The file that stood at a file's name is swapped onto
+// the temporary name in one step, so the name always holds a whole file, old or new.
+bool StagedUnpack::PutInPlace(Pending& item)
 {
-    const int folderFd = FolderFd(file.folder);
+    const int folderFd = FolderFd(item.folder);
     if (folderFd < 0)
         return false;
-    if (!file.replaces) {
-        if (renameat(folderFd, file.tempName.c_str(), folderFd, file.leaf.c_str()) != 0)
+    if (!item.replaces) {
+        const int flags = item.isFolder ? RENAME_NOREPLACE : 0;
+        if (renameat2(folderFd, item.tempName.c_str(), folderFd, item.leaf.c_str(), flags) != 0 &&
+            !(errno == EINVAL && flags != 0 &&
+              renameat(folderFd, item.tempName.c_str(), folderFd, item.leaf.c_str()) == 0))
             return false;
-        file.state = State::AtNewName;
+        item.state = State::AtNewName;
         return true;
     }
-    if (renameat2(folderFd, file.tempName.c_str(), folderFd, file.leaf.c_str(), RENAME_EXCHANGE) == 0) {
-        file.state = State::Exchanged;
+    if (renameat2(folderFd, item.tempName.c_str(), folderFd, item.leaf.c_str(), RENAME_EXCHANGE) == 0) {
+        item.state = State::Exchanged;
         return true;
     }
-    return errno == EINVAL && PutAside(file, folderFd);
+    return errno == EINVAL && PutAside(item, folderFd);
 }
 
 // Where the file system cannot swap two names, a second name of ours keeps the old file while
 // the new one replaces it.
-bool StagedUnpack::PutAside(PendingFile& file, int folderFd)
+bool StagedUnpack::PutAside(Pending& item, int folderFd)
 {
     std::string asideName = StagedFile::TemporaryName();
-    if (linkat(folderFd, file.leaf.c_str(), folderFd, asideName.c_str(), 0) != 0)
+    if (linkat(folderFd, item.leaf.c_str(), folderFd, asideName.c_str(), 0) != 0)
         return false;
-    if (renameat(folderFd, file.tempName.c_str(), folderFd, file.leaf.c_str()) != 0) {
+    if (renameat(folderFd, item.tempName.c_str(), folderFd, item.leaf.c_str()) != 0) {
         unlinkat(folderFd, asideName.c_str(), 0);
         return false;
     }
-    file.asideName = std::move(asideName);
-    file.state = State::LinkedAside;
+    item.asideName = std::move(asideName);
+    item.state = State::LinkedAside;
     return true;
 }
 
-void StagedUnpack::PutBack(PendingFile& file)
+void StagedUnpack::PutBack(Pending& item)
 {
-    const int folderFd = FolderFd(file.folder);
+    const int folderFd = FolderFd(item.folder);
     if (folderFd < 0)
         return;
-    switch (file.state) {
+    switch (item.state) {
     case State::AtNewName:
-        unlinkat(folderFd, file.leaf.c_str(), 0);
-        file.state = State::Gone;
+        if (item.isFolder && renameat(folderFd, item.leaf.c_str(), folderFd, item.tempName.c_str()) == 0) {
+            item.state = State::Staged;
+        } else {
+            if (item.isFolder)
+                StagedFile::RemoveFolderOfOurs(folderFd, item.leaf);
+            else
+                unlinkat(folderFd, item.leaf.c_str(), 0);
+            item.state = State::Gone;
+        }
         break;
     case State::Exchanged:
-        if (renameat2(folderFd, file.tempName.c_str(), folderFd, file.leaf.c_str(), RENAME_EXCHANGE) == 0) {
-            file.state = State::Staged;
+        if (renameat2(folderFd, item.tempName.c_str(), folderFd, item.leaf.c_str(), RENAME_EXCHANGE) == 0) {
+            item.state = State::Staged;
         } else {
-            file.asideName = file.tempName;
-            file.state = State::Stranded;
+            item.asideName = item.tempName;
+            item.state = State::Stranded;
         }
         break;
     case State::LinkedAside:
-        file.state = renameat(folderFd, file.asideName.c_str(), folderFd, file.leaf.c_str()) == 0 ? State::Gone
+        item.state = renameat(folderFd, item.asideName.c_str(), folderFd, item.leaf.c_str()) == 0 ? State::Gone
                                                                                                    : State::Stranded;
         break;
     default:
@@ -222,23 +299,25 @@ void StagedUnpack::PutBack(PendingFile& file)
     }
 }
 
-void StagedUnpack::DropAside(PendingFile& file)
+void StagedUnpack::DropAside(Pending& item)
 {
-    const bool exchanged = file.state == State::Exchanged;
-    if (!exchanged && file.state != State::LinkedAside)
+    const bool exchanged = item.state == State::Exchanged;
+    if (!exchanged && item.state != State::LinkedAside)
         return;
-    const int folderFd = FolderFd(file.folder);
+    const int folderFd = FolderFd(item.folder);
     if (folderFd >= 0)
-        unlinkat(folderFd, (exchanged ? file.tempName : file.asideName).c_str(), 0);
-    file.state = State::Gone;
+        unlinkat(folderFd, (exchanged ? item.tempName : item.asideName).c_str(), 0);
+    item.state = State::Gone;
 }
 
-void StagedUnpack::RemoveStaged(PendingFile& file)
+void StagedUnpack::RemoveStaged(Pending& item)
 {
-    if (file.state != State::Staged)
+    if (item.state != State::Staged)
         return;
-    const int folderFd = FolderFd(file.folder);
-    if (folderFd >= 0)
-        unlinkat(folderFd, file.tempName.c_str(), 0);
-    file.state = State::Gone;
+    const int folderFd = FolderFd(item.folder);
+    if (folderFd >= 0 && item.isFolder)
+        StagedFile::RemoveFolderOfOurs(folderFd, item.tempName);
+    else if (folderFd >= 0)
+        unlinkat(folderFd, item.tempName.c_str(), 0);
+    item.state = State::Gone;
 }

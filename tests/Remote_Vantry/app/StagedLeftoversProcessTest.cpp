@@ -19,10 +19,14 @@ TEST_F(VantryProcess, StagedFilesOfAKilledUnpackAreRemovedAtStartUp)
     m_folder.WriteFile("data/" + leftover, "half an entry");
     m_folder.WriteFile(live, "being written");
     m_folder.WriteFile("data/kept.part", "not ours");
+    const std::string folderLeftover = "data/.staged-" + std::to_string(gone) + "-1.part";
+    m_folder.MakeFolder(folderLeftover + "/new");
+    m_folder.WriteFile(folderLeftover + "/new/x.dat", "half a new folder");
     Start({});
     ASSERT_TRUE(WaitForWindow(kMain));
     EXPECT_FALSE(m_folder.Exists(leftover));
     EXPECT_FALSE(m_folder.Exists("data/" + leftover));
+    EXPECT_FALSE(m_folder.Exists(folderLeftover));
     EXPECT_TRUE(m_folder.Exists(live));
     EXPECT_TRUE(m_folder.Exists("data/kept.part"));
 }

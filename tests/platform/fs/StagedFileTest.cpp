@@ -56,21 +56,6 @@ TEST_F(StagedFileTest, ShowsUnderItsNameOnlyWhenCommitted)
     EXPECT_EQ(st.st_mtime, 1700000000);
 }
 
-TEST_F(StagedFileTest, FoldersBeneathAreMadeButNeverReachedThroughALink)
-{
-    TargetFolder folder;
-    ASSERT_TRUE(folder.Open(P("program")));
-    EXPECT_TRUE(folder.Folder("a/b/c", 0755).Valid());
-    EXPECT_TRUE(QDir(QString::fromStdString(P("program/a/b/c"))).exists());
-
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("outside"))));
-    ASSERT_EQ(symlink(P("outside").c_str(), P("program/link").c_str()), 0);
-    std::string leaf;
-    EXPECT_FALSE(folder.ParentOf("link/x.dat", 0755, leaf).Valid());
-    EXPECT_FALSE(folder.Folder("link/deeper", 0755).Valid());
-    EXPECT_TRUE(Entries("outside").isEmpty());
-}
-
 TEST_F(StagedFileTest, LeftoversOfEndedProcessesGoAndALiveOnesStay)
 {
     const pid_t gone = fork();
@@ -85,9 +70,27 @@ TEST_F(StagedFileTest, LeftoversOfEndedProcessesGoAndALiveOnesStay)
     for (const std::string& name : {leftover, zipLeftover, live, std::string(".staged-notes.txt"), std::string(".staged-x.part"), std::string("a.part")})
         std::ofstream(P("program/sub/" + name)) << "x";
     std::ofstream(P("program/" + leftover)) << "x";
+    // A folder an unpack was building, and one it is building now.
+    const std::string folderLeftover = ".staged-" + std::to_string(gone) + "-8.part";
+    const std::string liveFolder = ".staged-" + std::to_string(getpid()) + "-1.part";
+    for (const std::string& folder : {folderLeftover, liveFolder}) {
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("program/" + folder + "/a/b"))));
+        std::ofstream(P("program/" + folder + "/a/b/x.dat")) << "x";
+    }
+    // A link of that name is no folder of ours, and what it points at is left alone.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("elsewhere"))));
+    std::ofstream(P("elsewhere/kept.dat")) << "x";
+    const std::string linkLeftover = ".staged-" + std::to_string(gone) + "-9.part";
+    ASSERT_EQ(symlink(P("elsewhere").c_str(), P("program/" + linkLeftover).c_str()), 0);
 
     StagedFile::RemoveLeftovers(P("program"));
-    EXPECT_EQ(Entries("program"), QStringList{"sub"});
+    QStringList expected{QString::fromStdString(linkLeftover), QString::fromStdString(liveFolder), "sub"};
+    expected.sort();
+    QStringList left = Entries("program");
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(Entries("program/" + liveFolder + "/a/b"), QStringList{"x.dat"});
+    EXPECT_EQ(Entries("elsewhere"), QStringList{"kept.dat"});
     EXPECT_EQ(Entries("program/sub"),
               (QStringList{QString::fromStdString(live), ".staged-notes.txt", ".staged-x.part", "a.part"}));
 }

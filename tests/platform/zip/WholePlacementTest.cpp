@@ -87,8 +87,9 @@ protected:
 };
 }
 
-// A package of a.dat, b.dat and data/z.dat over the user's files of those names, data/ being a
-// file system of its own: either all three are the package's or all three are the user's.
+// A package of a.dat, a new folder, b.dat and data/z.dat over the user's files of those names,
+// data/ being a file system of its own: either all three files and the folder are the package's, or
+// all three are the user's and no new folder is left.
 TEST_P(WholePlacementTest, EveryFileIsThePackagesOrEveryFileIsAsItWas)
 {
     const PlacementCase& c = GetParam();
@@ -110,8 +111,8 @@ TEST_P(WholePlacementTest, EveryFileIsThePackagesOrEveryFileIsAsItWas)
         ASSERT_TRUE(mounts.BindFile(bound, In("data/z.dat"))) << mounts.WhyNot();
     }
     const std::string archive = m_root.path().toStdString() + "/package.zip";
-    ASSERT_TRUE(WriteRawZip(archive, {RawEntry("a.dat", "package a", true), RawEntry("b.dat", "package b", false),
-                                      RawEntry("data/z.dat", "package z", true)}));
+    ASSERT_TRUE(WriteRawZip(archive, {RawEntry("a.dat", "package a", true), RawEntry("new/deep/n.dat", "package n", true),
+                                      RawEntry("b.dat", "package b", false), RawEntry("data/z.dat", "package z", true)}));
 
     CUnzipper unzipper;
     ASSERT_TRUE(unzipper.OpenZip(archive));
@@ -120,7 +121,13 @@ TEST_P(WholePlacementTest, EveryFileIsThePackagesOrEveryFileIsAsItWas)
     EXPECT_EQ(Read(In("a.dat")), owner + "a");
     EXPECT_EQ(Read(In("b.dat")), owner + "b");
     EXPECT_EQ(Read(In("data/z.dat")), owner + "z");
-    EXPECT_EQ(Tree(), (QStringList{"a.dat", "b.dat", "data", "data/z.dat"})) << "no staged or aside file left";
+    QStringList tree{"a.dat", "b.dat", "data", "data/z.dat"};
+    if (c.placed) {
+        EXPECT_EQ(Read(In("new/deep/n.dat")), "package n");
+        tree << "new" << "new/deep" << "new/deep/n.dat";
+        tree.sort();
+    }
+    EXPECT_EQ(Tree(), tree) << "no staged or aside file or folder left";
 }
 
 INSTANTIATE_TEST_SUITE_P(
