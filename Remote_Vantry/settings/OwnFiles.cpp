@@ -39,6 +39,12 @@ bool IsOwnFile(std::string_view relative)
 
 bool IsGuardedFromPackages(std::string_view relative)
 {
-    const OwnFile* file = FindOwnFile(relative);
-    return file != nullptr && !file->packagesMayBring;
+    for (const OwnFile& file : kOwnFiles) {
+        // A folder of that name, made for an entry beneath it, would take the file's place too.
+        const bool named = relative.starts_with(file.name) &&
+                           (relative.size() == file.name.size() || relative[file.name.size()] == '/');
+        if (named && !file.packagesMayBring)
+            return true;
+    }
+    return false;
 }

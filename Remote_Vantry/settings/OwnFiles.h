@@ -10,5 +10,5 @@
 // or anything under the update folder.
 bool IsOwnFile(std::string_view relative);
 // An entry a data package may not write: the running program, the checksummed settings (only the
-// program writes them) and the secret lookup key.
+// program writes them) and the secret lookup key, nor anything beneath one of those names.
 bool IsGuardedFromPackages(std::string_view relative);

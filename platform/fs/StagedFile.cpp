@@ -11,14 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <vector>
 
 namespace {
 const char* const kTempPrefix = ".staged-";
-const char* const kTempSuffix = StagedFile::kTempNameSuffix;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool SetTime(int fd, std::time_t mtime)
@@ -42,33 +40,47 @@ mode_t ProcessUmask()
     return mask;
 }
 
-std::string NextTempName()
+std::string NextTempName(const char* suffix)
 {
     static std::atomic<unsigned> counter{0};
-    return StagedFile::TempNamePrefix() + std::to_string(counter++) + kTempSuffix;
+    return StagedFile::TempNamePrefix() + std::to_string(counter++) + suffix;
 }
 
-std::vector<std::string> NamesIn(int folderFd)
+struct FolderEntry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+// What the open folder holds, each entry's type as the folder gives it or, where it does not,
+// as the entry itself is (a link is a link).
+std::vector<FolderEntry> EntriesIn(int folderFd)
 {
-    std::vector<std::string> names;
-    DIR* folder = fdopendir(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    std::vector<FolderEntry> entries;
+    UniqueFd listed(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    DIR* folder = listed.Valid() ? fdopendir(listed.Get()) : nullptr;
     if (!folder)
-        return names;
+        return entries;
+    listed.Release();
     while (const dirent* entry = readdir(folder)) {
         const std::string_view name(entry->d_name);
         if (name != "." && name != "..")
-            names.emplace_back(name);
+            entries.push_back({std::string(name), entry->d_type});
     }
     closedir(folder);
-    return names;
+    for (FolderEntry& entry : entries) {
+        struct stat st {};
+        if (entry.type == DT_UNKNOWN && fstatat(folderFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            entry.type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    return entries;
 }
 
-// The folder's new name in parentFd, a temporary name of ours that nothing held; empty when it
-// could not move.
+// The folder's new name in parentFd, a temporary folder name of ours that nothing held; empty when
+// it could not move.
 std::string MoveUp(int folderFd, const std::string& name, int parentFd)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string movedUp = NextTempName();
+        std::string movedUp = NextTempName(StagedFile::kTempFolderSuffix);
         if (renameat2(folderFd, name.c_str(), parentFd, movedUp.c_str(), RENAME_NOREPLACE) == 0)
             return movedUp;
         if (errno == EINVAL && renameat(folderFd, name.c_str(), parentFd, movedUp.c_str()) == 0)
@@ -79,17 +91,10 @@ std::string MoveUp(int folderFd, const std::string& name, int parentFd)
     return {};
 }
 
-void RemoveLeftoverFolder(const std::filesystem::path& path)
+// ".staged-<pid>-<anything><suffix>" whose process is gone.
+bool IsLeftover(const std::string& name, std::string_view suffix)
 {
-    const UniqueFd parent(open(path.parent_path().c_str(), kFolderFlags));
-    if (parent.Valid())
-        StagedFile::RemoveFolderOfOurs(parent.Get(), path.filename().string());
-}
-
-// ".staged-<pid>-<anything>.part" whose process is gone.
-bool IsLeftover(const std::string& name)
-{
-    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix))
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(suffix))
         return false;
     const std::string afterPrefix = name.substr(std::string_view(kTempPrefix).size());
     if (afterPrefix.empty() || !std::isdigit(static_cast<unsigned char>(afterPrefix.front())))
@@ -106,7 +111,7 @@ StagedFile::StagedFile(int folderFd, std::string name) : m_folderFd(folderFd), m
 
 std::string StagedFile::TemporaryName()
 {
-    return NextTempName();
+    return NextTempName(kTempNameSuffix);
 }
 
 StagedFile::~StagedFile()
@@ -171,22 +176,25 @@ std::string StagedFile::TempNamePrefix()
     return kTempPrefix + std::to_string(getpid()) + "-";
 }
 
+// Each folder is opened alone, so that neither depth nor a folder that cannot be read stops the
+// look through the others.
 void StagedFile::RemoveLeftovers(const std::string& folder)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const fs::file_status status = it->symlink_status(error);
-        if (!error && IsLeftover(it->path().filename().string())) {
-            if (fs::is_regular_file(status)) {
-                fs::remove(it->path(), error);
-            } else if (fs::is_directory(status)) {
-                it.disable_recursion_pending();
-                RemoveLeftoverFolder(it->path());
-            }
+    std::vector<std::string> folders{folder};
+    for (bool top = true; !folders.empty(); top = false) {
+        const std::string path = std::move(folders.back());
+        folders.pop_back();
+        const UniqueFd fd(open(path.c_str(), top ? kFolderFlags & ~O_NOFOLLOW : kFolderFlags));
+        if (!fd.Valid())
+            continue;
+        for (const FolderEntry& entry : EntriesIn(fd.Get())) {
+            if (entry.type == DT_REG && IsLeftover(entry.name, kTempNameSuffix))
+                unlinkat(fd.Get(), entry.name.c_str(), 0);
+            else if (entry.type == DT_DIR && IsLeftover(entry.name, kTempFolderSuffix))
+                RemoveFolderOfOurs(fd.Get(), entry.name);
+            else if (entry.type == DT_DIR)
+                folders.push_back(path + "/" + entry.name);
         }
-        error.clear();
     }
 }
 
@@ -199,10 +207,10 @@ void StagedFile::RemoveFolderOfOurs(int parentFd, const std::string& name)
         const std::string folder = std::move(folders.back());
         folders.pop_back();
         const UniqueFd fd(openat(parentFd, folder.c_str(), kFolderFlags));
-        for (const std::string& entry : fd.Valid() ? NamesIn(fd.Get()) : std::vector<std::string>()) {
-            if (unlinkat(fd.Get(), entry.c_str(), 0) == 0 || errno != EISDIR)
+        for (const FolderEntry& entry : fd.Valid() ? EntriesIn(fd.Get()) : std::vector<FolderEntry>()) {
+            if (unlinkat(fd.Get(), entry.name.c_str(), 0) == 0 || errno != EISDIR)
                 continue;
-            std::string movedUp = MoveUp(fd.Get(), entry, parentFd);
+            std::string movedUp = MoveUp(fd.Get(), entry.name, parentFd);
             if (!movedUp.empty())
                 folders.push_back(std::move(movedUp));
         }
@@ -213,7 +221,7 @@ void StagedFile::RemoveFolderOfOurs(int parentFd, const std::string& name)
 UniqueFd StagedFile::CreateTemporary(int folderFd, std::string& tempName, mode_t mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = NextTempName();
+        const std::string candidate = NextTempName(kTempNameSuffix);
         UniqueFd file(openat(folderFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (file.Valid()) {
             tempName = candidate;
@@ -228,7 +236,7 @@ UniqueFd StagedFile::CreateTemporary(int folderFd, std::string& tempName, mode_t
 UniqueFd StagedFile::CreateTemporaryFolder(int parentFd, std::string& tempName, mode_t mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = NextTempName();
+        const std::string candidate = NextTempName(kTempFolderSuffix);
         if (mkdirat(parentFd, candidate.c_str(), mode) == 0) {
             tempName = candidate;
             return UniqueFd(openat(parentFd, candidate.c_str(), kFolderFlags));

@@ -36,8 +36,8 @@ public:
     // Removes the temporary files and folders that killed processes left in folder and its
     // sub-folders (a process still running keeps its own). Symlinked folders are not entered.
     static void RemoveLeftovers(const std::string& folder);
-    // Removes a folder of ours in the open folder with everything in it, however deep, keeping
-    // one folder open at a time; links in it are removed, never followed.
+    // Removes a folder of ours in the open folder with everything in it, with the same few
+    // descriptors however deep it goes; links in it are removed, never followed.
     static void RemoveFolderOfOurs(int parentFd, const std::string& name);
     // A new empty file in the open folder under a temporary name of this process, which no other
     // file has and which RemoveLeftovers takes once the process is gone; its name in tempName.
@@ -46,10 +46,12 @@ public:
     // A new empty folder in the open folder under a temporary name of this process, opened; as
     // CreateTemporary.
     static UniqueFd CreateTemporaryFolder(int parentFd, std::string& tempName, mode_t mode);
-    // This process's temporary names start with this prefix and end with the suffix; a file
-    // written elsewhere under such a name is a leftover for RemoveLeftovers once we are gone.
+    // This process's temporary names start with this prefix and end with a file's or a folder's
+    // suffix; a file or folder made elsewhere under such a name is a leftover for RemoveLeftovers
+    // once we are gone. Only a folder of a folder's name is ever removed whole.
     static std::string TempNamePrefix();
     static constexpr const char* kTempNameSuffix = ".part";
+    static constexpr const char* kTempFolderSuffix = ".dir";
 
 private:
     void Discard();

@@ -4,9 +4,8 @@
 
 #include <string>
 
-// A folder that received files are written into, held open: every place beneath it is reached
-// from it one level at a time without following symlinks, so nothing written through it lands
-// outside.
+// A folder that received files are written into, held open so that what is written beneath it is
+// reached from the folder itself, whatever its path comes to name meanwhile.
 class TargetFolder {
 public:
     // Creates the folder and its missing parents (the path is ours, UTF-8), then opens it.

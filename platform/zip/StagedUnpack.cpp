@@ -19,6 +19,13 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr uint64_t kUnchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
 
+// A folder's key: the index of the folder holding it and its name, so that a deep name costs
+// each of its levels once.
+std::string LevelKey(size_t parent, const std::string& leaf)
+{
+    return std::to_string(parent) + '/' + leaf;
+}
+
 bool IsUnchangeable(const struct statx& st)
 {
     return (st.stx_attributes & st.stx_attributes_mask & kUnchangeable) != 0;
@@ -29,7 +36,6 @@ StagedUnpack::StagedUnpack(const TargetFolder& target) : m_target(target)
 {
     FolderPlace& folder = m_folders.emplace_back();
     folder.fd = UniqueFd(fcntl(m_target.Fd(), F_DUPFD_CLOEXEC, 0));
-    m_folderIndex.emplace(std::string(), kTargetIndex);
 }
 
 // Unless placed: what was staged goes, the new folders with all in them.
@@ -99,31 +105,30 @@ bool StagedUnpack::Place()
 
 bool StagedUnpack::FindOrMake(const std::string& relative, mode_t mode, size_t& index)
 {
-    if (const auto known = m_folderIndex.find(relative); known != m_folderIndex.end()) {
-        index = known->second;
+    if (relative == m_lastFolder) {
+        index = m_lastIndex;
         return true;
     }
-    size_t parent = kTargetIndex;
+    size_t at = kTargetIndex;
     for (size_t start = 0; start < relative.size();) {
         const size_t end = std::min(relative.find('/', start), relative.size());
-        const std::string level = relative.substr(0, end);
-        if (const auto known = m_folderIndex.find(level); known != m_folderIndex.end()) {
-            parent = known->second;
-        } else if (!MakeLevel(parent, level, relative.substr(start, end - start),
-                              end == relative.size() ? mode : kParentMode, parent)) {
+        const std::string leaf = relative.substr(start, end - start);
+        if (const auto known = m_folderIndex.find(LevelKey(at, leaf)); known != m_folderIndex.end())
+            at = known->second;
+        else if (!MakeLevel(at, leaf, end == relative.size() ? mode : kParentMode, at))
             return false;
-        }
         start = end + 1;
     }
-    index = parent;
+    m_lastFolder = relative;
+    m_lastIndex = at;
+    index = at;
     return true;
 }
 
 // A folder that is there is taken as it is (never through a link). A missing one is made: under
 // a temporary name of ours where the folder above is not ours, under its own name inside one
 // that is, so that a whole new tree takes its place with one rename.
-bool StagedUnpack::MakeLevel(size_t parent, const std::string& relative, const std::string& leaf, mode_t mode,
-                             size_t& index)
+bool StagedUnpack::MakeLevel(size_t parent, const std::string& leaf, mode_t mode, size_t& index)
 {
     const int parentFd = FolderFd(parent);
     if (parentFd < 0)
@@ -152,7 +157,7 @@ bool StagedUnpack::MakeLevel(size_t parent, const std::string& relative, const s
         return false;
     index = m_folders.size();
     m_folders.push_back(std::move(place));
-    m_folderIndex.emplace(relative, index);
+    m_folderIndex.emplace(LevelKey(parent, leaf), index);
     m_openOrder.push_back(index);
     KeepFewOpen();
     return true;
@@ -233,11 +238,10 @@ bool StagedUnpack::PutInPlace(Pending& item)
     const int folderFd = FolderFd(item.folder);
     if (folderFd < 0)
         return false;
+    if (item.isFolder)
+        return PlaceFolder(item, folderFd);
     if (!item.replaces) {
-        const int flags = item.isFolder ? RENAME_NOREPLACE : 0;
-        if (renameat2(folderFd, item.tempName.c_str(), folderFd, item.leaf.c_str(), flags) != 0 &&
-            !(errno == EINVAL && flags != 0 &&
-              renameat(folderFd, item.tempName.c_str(), folderFd, item.leaf.c_str()) == 0))
+        if (renameat(folderFd, item.tempName.c_str(), folderFd, item.leaf.c_str()) != 0)
             return false;
         item.state = State::AtNewName;
         return true;
@@ -247,6 +251,24 @@ bool StagedUnpack::PutInPlace(Pending& item)
         return true;
     }
     return errno == EINVAL && PutAside(item, folderFd);
+}
+
+// Where the file system cannot refuse to replace a name, an empty folder of ours holds it first,
+// so that nothing made there since the check is replaced.
+bool StagedUnpack::PlaceFolder(Pending& item, int folderFd)
+{
+    const char* temp = item.tempName.c_str();
+    const char* leaf = item.leaf.c_str();
+    if (renameat2(folderFd, temp, folderFd, leaf, RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL || mkdirat(folderFd, leaf, 0700) != 0)
+            return false;
+        if (renameat(folderFd, temp, folderFd, leaf) != 0) {
+            unlinkat(folderFd, leaf, AT_REMOVEDIR);
+            return false;
+        }
+    }
+    item.state = State::AtNewName;
+    return true;
 }
 
 // Where the file system cannot swap two names, a second name of ours keeps the old file while

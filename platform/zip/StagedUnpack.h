@@ -68,7 +68,7 @@ private:
 
     // The folder's index, made when missing, one level at a time; false when it cannot be.
     bool FindOrMake(const std::string& relative, mode_t mode, size_t& index);
-    bool MakeLevel(size_t parent, const std::string& relative, const std::string& leaf, mode_t mode, size_t& index);
+    bool MakeLevel(size_t parent, const std::string& leaf, mode_t mode, size_t& index);
     // The open folder, opened again when it was closed to bound the descriptors kept; -1 when
     // it is no longer there.
     int FolderFd(size_t index);
@@ -77,6 +77,7 @@ private:
     bool CanTakeIt(Pending& item);
     bool FolderTakesNames(size_t index);
     bool PutInPlace(Pending& item);
+    bool PlaceFolder(Pending& item, int folderFd);
     bool PutAside(Pending& item, int folderFd);
     void PutBack(Pending& item);
     void DropAside(Pending& item);
@@ -84,7 +85,9 @@ private:
 
     const TargetFolder& m_target;
     std::vector<FolderPlace> m_folders;  // the target folder first
-    std::unordered_map<std::string, size_t> m_folderIndex;
+    std::unordered_map<std::string, size_t> m_folderIndex;  // by the folder holding it and its name
+    std::string m_lastFolder;  // the folder last asked for (entries mostly come folder by folder)
+    size_t m_lastIndex = 0;
     std::vector<Pending> m_pending;
     UniqueFd m_writing;
     mode_t m_writingMode = 0;

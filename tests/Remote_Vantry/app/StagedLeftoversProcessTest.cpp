@@ -19,7 +19,7 @@ TEST_F(VantryProcess, StagedFilesOfAKilledUnpackAreRemovedAtStartUp)
     m_folder.WriteFile("data/" + leftover, "half an entry");
     m_folder.WriteFile(live, "being written");
     m_folder.WriteFile("data/kept.part", "not ours");
-    const std::string folderLeftover = "data/.staged-" + std::to_string(gone) + "-1.part";
+    const std::string folderLeftover = "data/.staged-" + std::to_string(gone) + "-1.dir";
     m_folder.MakeFolder(folderLeftover + "/new");
     m_folder.WriteFile(folderLeftover + "/new/x.dat", "half a new folder");
     Start({});

@@ -285,6 +285,12 @@ std::vector<RawEntryPlan> NulAfterTheMilkName()
     return NulAfter("Milk.dat", ".txt");
 }
 
+// The lookup key file is optional; a folder of its name would stand where the user puts it.
+std::vector<RawEntryPlan> EntryBelowTheLookupKeyName()
+{
+    return {RawEntry("Load.bat", "echo loaded\n", true), RawEntry("Vantry_Lookup.vkn/key.txt", "x", false)};
+}
+
 // What the program folder holds, the listener's own files aside: every name, and every file's
 // bytes by their hash.
 std::string FolderTree(const std::string& folder)
@@ -338,5 +344,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedPackageCase{"NameWithSlashFolders", "new/sub/pkg.zip", PlainPackage},
                       RefusedPackageCase{"EntryNamedSettingsBeforeANul", "p.zip", NulAfterTheSettingsName},
                       RefusedPackageCase{"EntryNamedProgramBeforeANul", "p.zip", NulAfterTheProgramName},
-                      RefusedPackageCase{"EntryNamedMilkFileBeforeANul", "p.zip", NulAfterTheMilkName}),
+                      RefusedPackageCase{"EntryNamedMilkFileBeforeANul", "p.zip", NulAfterTheMilkName},
+                      RefusedPackageCase{"EntryBelowTheLookupKeyName", "p.zip", EntryBelowTheLookupKeyName}),
     [](const ::testing::TestParamInfo<RefusedPackageCase>& info) { return std::string(info.param.label); });

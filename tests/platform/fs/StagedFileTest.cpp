@@ -70,26 +70,30 @@ TEST_F(StagedFileTest, LeftoversOfEndedProcessesGoAndALiveOnesStay)
     for (const std::string& name : {leftover, zipLeftover, live, std::string(".staged-notes.txt"), std::string(".staged-x.part"), std::string("a.part")})
         std::ofstream(P("program/sub/" + name)) << "x";
     std::ofstream(P("program/" + leftover)) << "x";
-    // A folder an unpack was building, and one it is building now.
-    const std::string folderLeftover = ".staged-" + std::to_string(gone) + "-8.part";
-    const std::string liveFolder = ".staged-" + std::to_string(getpid()) + "-1.part";
-    for (const std::string& folder : {folderLeftover, liveFolder}) {
+    // A folder an unpack was building, one it is building now, and a folder under a file's
+    // temporary name (someone's folder that was swapped aside): only the first goes.
+    const std::string folderLeftover = ".staged-" + std::to_string(gone) + "-8.dir";
+    const std::string liveFolder = ".staged-" + std::to_string(getpid()) + "-1.dir";
+    const std::string folderUnderAFilesName = ".staged-" + std::to_string(gone) + "-10.part";
+    for (const std::string& folder : {folderLeftover, liveFolder, folderUnderAFilesName}) {
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("program/" + folder + "/a/b"))));
         std::ofstream(P("program/" + folder + "/a/b/x.dat")) << "x";
     }
     // A link of that name is no folder of ours, and what it points at is left alone.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("elsewhere"))));
     std::ofstream(P("elsewhere/kept.dat")) << "x";
-    const std::string linkLeftover = ".staged-" + std::to_string(gone) + "-9.part";
+    const std::string linkLeftover = ".staged-" + std::to_string(gone) + "-9.dir";
     ASSERT_EQ(symlink(P("elsewhere").c_str(), P("program/" + linkLeftover).c_str()), 0);
 
     StagedFile::RemoveLeftovers(P("program"));
-    QStringList expected{QString::fromStdString(linkLeftover), QString::fromStdString(liveFolder), "sub"};
+    QStringList expected{QString::fromStdString(linkLeftover), QString::fromStdString(liveFolder),
+                         QString::fromStdString(folderUnderAFilesName), "sub"};
     expected.sort();
     QStringList left = Entries("program");
     left.sort();
     EXPECT_EQ(left, expected);
     EXPECT_EQ(Entries("program/" + liveFolder + "/a/b"), QStringList{"x.dat"});
+    EXPECT_EQ(Entries("program/" + folderUnderAFilesName + "/a/b"), QStringList{"x.dat"});
     EXPECT_EQ(Entries("elsewhere"), QStringList{"kept.dat"});
     EXPECT_EQ(Entries("program/sub"),
               (QStringList{QString::fromStdString(live), ".staged-notes.txt", ".staged-x.part", "a.part"}));
