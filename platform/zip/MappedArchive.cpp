@@ -22,7 +22,7 @@ bool MappedArchive::Map(const std::string& path)
     struct stat st {};
     if (!file.Valid() || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
         return false;
-    void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, file.Get(), 0);
+    void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Get(), 0);
     if (data == MAP_FAILED)
         return false;
     m_data = static_cast<const char*>(data);

@@ -7,7 +7,8 @@
 
 // An archive file mapped into memory, which the zip library reads through: its directory and
 // the entries' local headers are then read without a system call for every few bytes, and the
-// entries' data without one per entry.
+// entries' data without one per entry. The file is read in whole when mapped, as an unpack reads
+// all of it, rather than a page at a time as it is touched.
 class MappedArchive {
 public:
     MappedArchive() = default;
