@@ -1,8 +1,8 @@
+#include "FolderLook.h"
 #include "StagedUnpack.h"
 #include "TargetFolder.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,17 +12,8 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace {
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class StagedUnpackTest : public ::testing::Test {
 protected:
     std::string Target() const { return m_root.path().toStdString() + "/program"; }
@@ -42,19 +33,6 @@ protected:
         const int fd = unpack.AddFile(relative, 0644);
         return fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
                unpack.FinishFile(1700000000);
-    }
-
-    // Every name beneath the folder, hidden ones too; links are listed, not entered.
-    static QStringList Tree(const std::string& folder)
-    {
-        const QDir top(QString::fromStdString(folder));
-        QStringList names;
-        QDirIterator it(top.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            names << top.relativeFilePath(it.next());
-        names.sort();
-        return names;
     }
 
     QTemporaryDir m_root;
@@ -97,10 +75,10 @@ TEST_F(StagedUnpackTest, NewFoldersShowOnlyWhenPlacedAndAnExistingFolderIsUsedAs
             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(In(name)))) << name << " is not there before Place";
         ASSERT_TRUE(unpack.Place());
     }
-    EXPECT_EQ(Tree(Target()), (QStringList{"a", "a/b", "a/b/c", "a/b/c/x.dat", "data", "data/new", "data/new/y.dat",
+    EXPECT_EQ(TreeBelow(Target()), (QStringList{"a", "a/b", "a/b/c", "a/b/c/x.dat", "data", "data/new", "data/new/y.dat",
                                            "data/old.dat", "empty"}));
-    EXPECT_EQ(Read(In("a/b/c/x.dat")), "x");
-    EXPECT_EQ(Read(In("data/old.dat")), "package's");
+    EXPECT_EQ(ReadWholeFile(In("a/b/c/x.dat")), "x");
+    EXPECT_EQ(ReadWholeFile(In("data/old.dat")), "package's");
     struct stat st {};
     ASSERT_EQ(stat(In("empty").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -112,7 +90,7 @@ TEST_F(StagedUnpackTest, ALinkedFolderIsNeverEntered)
     StagedUnpack unpack(m_target);
     EXPECT_LT(unpack.AddFile("link/x.dat", 0644), 0);
     EXPECT_FALSE(unpack.AddFolder("link/deeper", 0755));
-    EXPECT_TRUE(Tree(Outside()).isEmpty());
+    EXPECT_TRUE(TreeBelow(Outside()).isEmpty());
 }
 
 TEST_F(StagedUnpackTest, TheLastEntryOfANameWins)
@@ -126,9 +104,9 @@ TEST_F(StagedUnpackTest, TheLastEntryOfANameWins)
         }
         ASSERT_TRUE(unpack.Place());
     }
-    EXPECT_EQ(Read(In("new/x.dat")), "second");
-    EXPECT_EQ(Read(In("data/x.dat")), "second");
-    EXPECT_EQ(Tree(Target()), (QStringList{"data", "data/x.dat", "new", "new/x.dat"}));
+    EXPECT_EQ(ReadWholeFile(In("new/x.dat")), "second");
+    EXPECT_EQ(ReadWholeFile(In("data/x.dat")), "second");
+    EXPECT_EQ(TreeBelow(Target()), (QStringList{"data", "data/x.dat", "new", "new/x.dat"}));
 }
 
 // Dropped unplaced, however deep the new folders go, nothing of the unpack is left.
@@ -136,7 +114,7 @@ TEST_F(StagedUnpackTest, DroppedBeforePlacingLeavesTheFolderAsItWas)
 {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(In("data"))));
     std::ofstream(In("data/old.dat")) << "user's";
-    const QStringList before = Tree(Target());
+    const QStringList before = TreeBelow(Target());
     {
         StagedUnpack unpack(m_target);
         ASSERT_TRUE(AddFile(unpack, "new/" + Deep(100) + "x.dat", "x"));
@@ -145,8 +123,8 @@ TEST_F(StagedUnpackTest, DroppedBeforePlacingLeavesTheFolderAsItWas)
         ASSERT_TRUE(AddFile(unpack, "data/old.dat", "package's"));
         ASSERT_GE(unpack.AddFile("data/half.dat", 0644), 0);
     }
-    EXPECT_EQ(Tree(Target()), before);
-    EXPECT_EQ(Read(In("data/old.dat")), "user's");
+    EXPECT_EQ(TreeBelow(Target()), before);
+    EXPECT_EQ(ReadWholeFile(In("data/old.dat")), "user's");
 }
 
 // Something else takes the name of a new folder after the unpack found it free: the package is
@@ -161,8 +139,8 @@ TEST_P(NameTakenBeforePlacingTest, RefusesThePackageAndKeepsWhatIsThere)
         GetParam().take(In("new"));
         EXPECT_FALSE(unpack.Place());
     }
-    EXPECT_EQ(Read(In("top.dat")), "user's");
-    EXPECT_EQ(Tree(Target()), (QStringList{"new", "top.dat"})) << "nothing of the package is left";
+    EXPECT_EQ(ReadWholeFile(In("top.dat")), "user's");
+    EXPECT_EQ(TreeBelow(Target()), (QStringList{"new", "top.dat"})) << "nothing of the package is left";
     EXPECT_TRUE(GetParam().isAsTaken(In("new")));
 }
 
@@ -170,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
     Takers, NameTakenBeforePlacingTest,
     ::testing::Values(
         TakenName{"AFile", [](const std::string& path) { std::ofstream(path) << "someone's"; },
-                  [](const std::string& path) { return Read(path) == "someone's"; }},
+                  [](const std::string& path) { return ReadWholeFile(path) == "someone's"; }},
         TakenName{"AnEmptyFolder", [](const std::string& path) { QDir().mkpath(QString::fromStdString(path)); },
                   [](const std::string& path) { return QDir(QString::fromStdString(path)).isEmpty(); }},
         TakenName{"ALink", [](const std::string& path) { symlink("elsewhere", path.c_str()); },

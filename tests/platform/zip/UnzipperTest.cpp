@@ -1,4 +1,5 @@
 #include "CUnzipper.h"
+#include "FolderLook.h"
 #include "ZipBuilder.h"
 
 #include <QDir>
@@ -12,17 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 
 namespace {
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 mode_t ModeOf(const std::string& path)
 {
     struct stat st {};
@@ -93,10 +85,10 @@ TEST_F(UnzipperTest, UnpacksFoldersFilesTimesAndModes)
     ZipEntryPlan folder{"empty\\", ""};
 
     EXPECT_TRUE(Unpack({script, secret, windows, folder}));
-    EXPECT_EQ(Read(In("tools/run.sh")), script.content);
+    EXPECT_EQ(ReadWholeFile(In("tools/run.sh")), script.content);
     EXPECT_EQ(ModeOf(In("tools/run.sh")) & 07777, 0755u) << "a stored mode is masked to 0755";
     EXPECT_EQ(ModeOf(In("tools/secret.dat")) & 07777, 0600u);
-    EXPECT_EQ(Read(In("data/herd/Cows.dat")), "cows");
+    EXPECT_EQ(ReadWholeFile(In("data/herd/Cows.dat")), "cows");
     EXPECT_EQ(ModeOf(In("data/herd/Cows.dat")) & 07777, 0644u) << "no Unix mode stored";
     EXPECT_TRUE(S_ISDIR(ModeOf(In("empty"))));
     EXPECT_EQ(ModeOf(In("empty")) & 07777, 0755u);
@@ -121,8 +113,8 @@ TEST_F(UnzipperTest, DecodesNamesByTheUtf8FlagElseAsWindows1252)
     ZipEntryPlan unicode{"\xc5\xbe" "eme.txt", "utf8"};  // "žeme"
     unicode.utf8Flag = true;
     EXPECT_TRUE(Unpack({windows, unicode}));
-    EXPECT_EQ(Read(In("Caf\xc3\xa9.txt")), "cp1252");
-    EXPECT_EQ(Read(In("\xc5\xbe" "eme.txt")), "utf8");
+    EXPECT_EQ(ReadWholeFile(In("Caf\xc3\xa9.txt")), "cp1252");
+    EXPECT_EQ(ReadWholeFile(In("\xc5\xbe" "eme.txt")), "utf8");
 
     CUnzipper unzipper;
     ASSERT_TRUE(unzipper.OpenZip(Archive()));
@@ -146,7 +138,7 @@ TEST_F(UnzipperTest, FirstEntryOfAZipToolArchiveIsItsFolder)
     ASSERT_TRUE(unzipper.FirstEntryName(first));
     EXPECT_EQ(first, "pkg/");
     EXPECT_TRUE(unzipper.UnzipTo(Target()));
-    EXPECT_EQ(Read(In("pkg/Load.bat")), "echo load\n");
+    EXPECT_EQ(ReadWholeFile(In("pkg/Load.bat")), "echo load\n");
 }
 
 // As bsdtar writes a folder's content ("bsdtar --format zip -cf x.zip ."): the folder itself
@@ -162,9 +154,9 @@ TEST_F(UnzipperTest, FirstEntryNamingTheFolderItselfIsTheFolderThatIsThere)
     std::ofstream(In("kept.dat")) << "the user's";
 
     EXPECT_TRUE(Unpack({itself, {"./Load.bat", "echo load\n"}, data, {"./data/Herd.dat", "herd"}}));
-    EXPECT_EQ(Read(In("Load.bat")), "echo load\n");
-    EXPECT_EQ(Read(In("data/Herd.dat")), "herd");
-    EXPECT_EQ(Read(In("kept.dat")), "the user's");
+    EXPECT_EQ(ReadWholeFile(In("Load.bat")), "echo load\n");
+    EXPECT_EQ(ReadWholeFile(In("data/Herd.dat")), "herd");
+    EXPECT_EQ(ReadWholeFile(In("kept.dat")), "the user's");
     QStringList entries = TargetEntries();
     entries.sort();
     EXPECT_EQ(entries, (QStringList{"Load.bat", "data", "kept.dat"}));
@@ -176,7 +168,7 @@ TEST_F(UnzipperTest, MissingTargetFolderIsMade)
     CUnzipper unzipper;
     ASSERT_TRUE(unzipper.OpenZip(Archive()));
     EXPECT_TRUE(unzipper.UnzipTo(Target() + "/__update"));
-    EXPECT_EQ(Read(In("__update/new.exe")), "binary");
+    EXPECT_EQ(ReadWholeFile(In("__update/new.exe")), "binary");
 }
 
 TEST_F(UnzipperTest, NotAnArchiveDoesNotOpen)
@@ -202,7 +194,7 @@ TEST_F(UnzipperTest, EntryFailingItsCrcWritesNoEntryOfTheArchive)
     CUnzipper unzipper;
     ASSERT_TRUE(unzipper.OpenZip(Archive()));
     EXPECT_FALSE(unzipper.UnzipTo(Target()));
-    EXPECT_EQ(Read(In("bad.dat")), "the old bad.dat") << "the damaged entry replaced nothing";
+    EXPECT_EQ(ReadWholeFile(In("bad.dat")), "the old bad.dat") << "the damaged entry replaced nothing";
     EXPECT_EQ(TargetEntries(), QStringList{"bad.dat"}) << "nor was the sound one written, nor a staged file left";
 }
 
@@ -217,9 +209,9 @@ TEST_F(UnzipperTest, SymlinkAlreadyInTheFolderIsNeverFollowed)
     EXPECT_TRUE(S_ISLNK(ModeOf(In("victim.txt")))) << "a refused archive replaces nothing";
 
     EXPECT_TRUE(Unpack({{"victim.txt", "replaced"}}));
-    EXPECT_EQ(Read(Outside() + "/victim.txt"), "untouched");
+    EXPECT_EQ(ReadWholeFile(Outside() + "/victim.txt"), "untouched");
     EXPECT_TRUE(S_ISREG(ModeOf(In("victim.txt")))) << "the link itself was replaced";
-    EXPECT_EQ(Read(In("victim.txt")), "replaced");
+    EXPECT_EQ(ReadWholeFile(In("victim.txt")), "replaced");
 }
 
 TEST_F(UnzipperTest, ReportsTheFileWrittenForTheFirstEntry)

@@ -1,9 +1,9 @@
 #include "CUnzipper.h"
+#include "FolderLook.h"
 #include "PrivateMounts.h"
 #include "RawZip.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace {
 // What stands at data/z.dat, on a file system of its own, besides the user's file.
@@ -33,14 +32,6 @@ struct PlacementCase {
 void PrintTo(const PlacementCase& c, std::ostream* out)
 {
     *out << c.label;
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool SetImmutable(const std::string& path, bool immutable)
@@ -69,19 +60,6 @@ class WholePlacementTest : public ::testing::TestWithParam<PlacementCase> {
 protected:
     std::string Target() const { return m_root.path().toStdString() + "/program"; }
     std::string In(const std::string& name) const { return Target() + "/" + name; }
-
-    // Every name beneath the program folder, hidden ones too.
-    QStringList Tree() const
-    {
-        const QDir target(QString::fromStdString(Target()));
-        QStringList names;
-        QDirIterator it(target.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            names << target.relativeFilePath(it.next());
-        names.sort();
-        return names;
-    }
 
     QTemporaryDir m_root;
 };
@@ -118,16 +96,16 @@ TEST_P(WholePlacementTest, EveryFileIsThePackagesOrEveryFileIsAsItWas)
     ASSERT_TRUE(unzipper.OpenZip(archive));
     EXPECT_EQ(unzipper.UnzipTo(Target()), c.placed);
     const std::string owner = c.placed ? "package " : "user ";
-    EXPECT_EQ(Read(In("a.dat")), owner + "a");
-    EXPECT_EQ(Read(In("b.dat")), owner + "b");
-    EXPECT_EQ(Read(In("data/z.dat")), owner + "z");
+    EXPECT_EQ(ReadWholeFile(In("a.dat")), owner + "a");
+    EXPECT_EQ(ReadWholeFile(In("b.dat")), owner + "b");
+    EXPECT_EQ(ReadWholeFile(In("data/z.dat")), owner + "z");
     QStringList tree{"a.dat", "b.dat", "data", "data/z.dat"};
     if (c.placed) {
-        EXPECT_EQ(Read(In("new/deep/n.dat")), "package n");
+        EXPECT_EQ(ReadWholeFile(In("new/deep/n.dat")), "package n");
         tree << "new" << "new/deep" << "new/deep/n.dat";
         tree.sort();
     }
-    EXPECT_EQ(Tree(), tree) << "no staged or aside file or folder left";
+    EXPECT_EQ(TreeBelow(Target()), tree) << "no staged or aside file or folder left";
 }
 
 INSTANTIATE_TEST_SUITE_P(

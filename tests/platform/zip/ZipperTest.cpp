@@ -1,5 +1,6 @@
 #include "CUnzipper.h"
 #include "CZipper.h"
+#include "FolderLook.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,17 +14,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 namespace {
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string RandomBytes(size_t size)
 {
     std::mt19937 random(20000);
@@ -85,16 +77,16 @@ TEST_F(ZipperTest, OneFileUnderItsBareNameWithItsTimeThatTheZipToolsRead)
         GTEST_SKIP() << "the unzip tool is not installed (scripts/setup installs it)";
     const std::string listing = P("listing.txt");
     ASSERT_EQ(std::system(("unzip -Z1 '" + archive + "' > '" + listing + "'").c_str()), 0);
-    EXPECT_EQ(Read(listing), "MILK2.DAT\n");
+    EXPECT_EQ(ReadWholeFile(listing), "MILK2.DAT\n");
     const std::string piped = P("piped.dat");
     ASSERT_EQ(std::system(("unzip -p '" + archive + "' MILK2.DAT > '" + piped + "'").c_str()), 0);
-    EXPECT_EQ(Read(piped), milk);
+    EXPECT_EQ(ReadWholeFile(piped), milk);
 
     CUnzipper unzipper;
     ASSERT_TRUE(unzipper.OpenZip(archive));
     const std::string back = P("back");
     ASSERT_TRUE(unzipper.UnzipTo(back));
-    EXPECT_EQ(Read(back + "/MILK2.DAT"), milk);
+    EXPECT_EQ(ReadWholeFile(back + "/MILK2.DAT"), milk);
     struct stat st {};
     ASSERT_EQ(stat((back + "/MILK2.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1700000000) << "the DOS time keeps even seconds";
@@ -105,7 +97,7 @@ TEST_F(ZipperTest, EntryNameGoesThroughWindows1252WithoutTheUtf8Flag)
     std::ofstream(P("Caf\xc3\xa9.dat")) << "milk";
     std::string archive;
     ASSERT_TRUE(CZipper::ZipFile(P("Caf\xc3\xa9.dat"), archive));
-    const std::string raw = Read(archive);
+    const std::string raw = ReadWholeFile(archive);
     EXPECT_NE(raw.find("Caf\xe9.dat"), std::string::npos);
     EXPECT_EQ(raw.find("Caf\xc3\xa9.dat"), std::string::npos);
 }
@@ -116,11 +108,11 @@ TEST_F(ZipperTest, AUsersFileOfTheAnnouncedNameStays)
     std::ofstream(P("Milk.zip")) << "the user's own";
     std::string archive;
     ASSERT_TRUE(CZipper::ZipFile(P("Milk.dat"), archive));
-    EXPECT_EQ(Read(P("Milk.zip")), "the user's own");
+    EXPECT_EQ(ReadWholeFile(P("Milk.zip")), "the user's own");
     CUnzipper unzipper;
     ASSERT_TRUE(unzipper.OpenZip(archive));
     ASSERT_TRUE(unzipper.UnzipTo(P("out")));
-    EXPECT_EQ(Read(P("out/Milk.dat")), "today");
+    EXPECT_EQ(ReadWholeFile(P("out/Milk.dat")), "today");
 }
 
 TEST_F(ZipperTest, AFileNamedLikeItsArchiveStays)
@@ -128,7 +120,7 @@ TEST_F(ZipperTest, AFileNamedLikeItsArchiveStays)
     std::ofstream(P("MILK.zip")) << "milk";
     std::string archive;
     ASSERT_TRUE(CZipper::ZipFile(P("MILK.zip"), archive));
-    EXPECT_EQ(Read(P("MILK.zip")), "milk");
+    EXPECT_EQ(ReadWholeFile(P("MILK.zip")), "milk");
     EXPECT_NE(archive, P("MILK.zip"));
 }
 
