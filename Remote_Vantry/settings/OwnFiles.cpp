@@ -16,10 +16,15 @@ constexpr OwnFile kOwnFiles[] = {
     {kLookupFileName, false},
 };
 
+// The name itself, or a name beneath it as a folder.
+bool IsOrIsBeneath(std::string_view relative, std::string_view name)
+{
+    return relative.starts_with(name) && (relative.size() == name.size() || relative[name.size()] == '/');
+}
+
 bool IsInUpdateFolder(std::string_view relative)
 {
-    const std::string_view folder = kUpdateFolderName;
-    return relative.starts_with(folder) && (relative.size() == folder.size() || relative[folder.size()] == '/');
+    return IsOrIsBeneath(relative, kUpdateFolderName);
 }
 
 const OwnFile* FindOwnFile(std::string_view relative)
@@ -39,11 +44,9 @@ bool IsOwnFile(std::string_view relative)
 
 bool IsGuardedFromPackages(std::string_view relative)
 {
+    // A folder of that name, made for an entry beneath it, would take the file's place too.
     for (const OwnFile& file : kOwnFiles) {
-        // A folder of that name, made for an entry beneath it, would take the file's place too.
-        const bool named = relative.starts_with(file.name) &&
-                           (relative.size() == file.name.size() || relative[file.name.size()] == '/');
-        if (named && !file.packagesMayBring)
+        if (!file.packagesMayBring && IsOrIsBeneath(relative, file.name))
             return true;
     }
     return false;
