@@ -32,10 +32,11 @@ protected:
             m_program.waitForFinished(5000);
         }
     }
-    // Presses a key in the sync dialog, trying while the window is still coming up.
+    // Presses a key in the sync dialog, trying while the window is still coming up; a sanitizer
+    // build started among a full parallel test run can take well over ten seconds to show it.
     bool PressKey(const QString& key)
     {
-        return PumpUntil([&] { return m_display.PressKey(QStringLiteral("Corvane - Vantry - V11.5.300"), key); }, 10000);
+        return PumpUntil([&] { return m_display.PressKey(QStringLiteral("Corvane - Vantry - V11.5.300"), key); }, 30000);
     }
 
     XvfbDisplay m_display;
