@@ -75,12 +75,8 @@ class HostileEntryTest : public UnzipperTest, public ::testing::WithParamInterfa
 
 TEST_F(UnzipperTest, UnpacksFoldersFilesTimesAndModes)
 {
-    ZipEntryPlan script{"tools/run.sh", "#!/bin/sh\necho hi\n"};
-    script.madeByUnix = true;
-    script.unixMode = 0100777;
-    ZipEntryPlan secret{"tools/secret.dat", "owner only"};
-    secret.madeByUnix = true;
-    secret.unixMode = 0100600;
+    const ZipEntryPlan script = UnixEntry("tools/run.sh", "#!/bin/sh\necho hi\n", 0100777);
+    const ZipEntryPlan secret = UnixEntry("tools/secret.dat", "owner only", 0100600);
     ZipEntryPlan windows{"data\\herd\\Cows.dat", "cows"};
     ZipEntryPlan folder{"empty\\", ""};
 
@@ -145,12 +141,8 @@ TEST_F(UnzipperTest, FirstEntryOfAZipToolArchiveIsItsFolder)
 // first, as "./", then every name below it.
 TEST_F(UnzipperTest, FirstEntryNamingTheFolderItselfIsTheFolderThatIsThere)
 {
-    ZipEntryPlan itself{"./", ""};
-    itself.madeByUnix = true;
-    itself.unixMode = 040755;
-    ZipEntryPlan data{"./data/", ""};
-    data.madeByUnix = true;
-    data.unixMode = 040755;
+    const ZipEntryPlan itself = UnixEntry("./", "", 040755);
+    const ZipEntryPlan data = UnixEntry("./data/", "", 040755);
     std::ofstream(In("kept.dat")) << "the user's";
 
     EXPECT_TRUE(Unpack({itself, {"./Load.bat", "echo load\n"}, data, {"./data/Herd.dat", "herd"}}));
@@ -246,24 +238,6 @@ TEST_P(HostileEntryTest, RefusesTheWholeArchiveAndWritesNothingOutside)
     EXPECT_TRUE(written.isEmpty()) << written.join(",").toStdString();
 }
 
-namespace {
-ZipEntryPlan SymlinkEntry()
-{
-    ZipEntryPlan link{"link", "../outside"};
-    link.madeByUnix = true;
-    link.unixMode = 0120777;
-    return link;
-}
-
-ZipEntryPlan FifoEntry()
-{
-    ZipEntryPlan fifo{"pipe", ""};
-    fifo.madeByUnix = true;
-    fifo.unixMode = 0010644;
-    return fifo;
-}
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Entries, HostileEntryTest,
     ::testing::Values(HostileCase{"DotDot", {"../outside/evil", "evil"}},
@@ -271,6 +245,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"Drive", {"C:\\x", "drive"}},
                       HostileCase{"DotDotInside", {"a/../../outside/x", "x"}},
                       HostileCase{"BackslashDotDot", {"..\\outside\\x", "x"}},
-                      HostileCase{"Symlink", SymlinkEntry()},
-                      HostileCase{"Fifo", FifoEntry()}),
+                      HostileCase{"Symlink", UnixEntry("link", "../outside", 0120777)},
+                      HostileCase{"Fifo", UnixEntry("pipe", "", 0010644)}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.label); });

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace {
 zip_fileinfo InfoOf(const ZipEntryPlan& e)
@@ -32,6 +33,14 @@ bool AddEntry(zipFile zip, const ZipEntryPlan& e)
         zipWriteInFileInZip(zip, e.content.data(), static_cast<unsigned>(e.content.size())) == ZIP_OK;
     return zipCloseFileInZip(zip) == ZIP_OK && written;
 }
+}
+
+ZipEntryPlan UnixEntry(std::string name, std::string content, unsigned unixMode)
+{
+    ZipEntryPlan entry{std::move(name), std::move(content)};
+    entry.madeByUnix = true;
+    entry.unixMode = unixMode;
+    return entry;
 }
 
 bool WriteZip(const std::string& path, const std::vector<ZipEntryPlan>& entries)

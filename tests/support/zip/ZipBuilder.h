@@ -16,6 +16,9 @@ struct ZipEntryPlan {
     int year = 2024, month = 3, day = 14, hour = 15, minute = 9, second = 26;
 };
 
+// An entry as a Unix zip writes it: the mode, type bits included, stored with it.
+ZipEntryPlan UnixEntry(std::string name, std::string content, unsigned unixMode);
+
 bool WriteZip(const std::string& path, const std::vector<ZipEntryPlan>& entries);
 
 // Flips one byte of the first occurrence of 'needle' in the file (a stored entry's content).
