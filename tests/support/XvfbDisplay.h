@@ -25,6 +25,8 @@ public:
     bool Screenshot(const QString& path) const;
 
 private:
+    void TryDisplay(int number);
+    void Stop();
     // The first visible window titled exactly title; empty when there is none.
     QString FindWindow(const QString& title) const;
 
