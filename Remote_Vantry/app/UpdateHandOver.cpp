@@ -79,7 +79,7 @@ std::string PostUpdate(const std::string& appFolder)
     const std::string copy = ProgramIn(updateFolder);
     // The copy is the only one of the update: what runs now is the old program when they differ.
     const bool notInstalled = IsRegularFsFile(copy) && !SameFsFileContent(copy, ProgramIn(appFolder));
-    DeleteFsFile(copy);
-    RemoveFsFolder(updateFolder);
+    // Whatever else the update brought goes with it; a link in it goes itself, never followed.
+    RemoveFsTree(updateFolder);
     return notInstalled ? NotInstalledText(reason) : std::string();
 }

@@ -7,7 +7,7 @@
 //   that instance waits until the running one has ended, puts the new program in place of the
 //   old one and starts it with -post-update (the old one when that failed, with the reason left
 //   in the update folder); the post-update instance checks that the new program is in place,
-//   removes the update copy and runs normally.
+//   removes the update folder with everything in it and runs normally.
 
 // The pre-update role, run from the update folder ownFolder (a file-system name). Whether the
 // post-update instance was started.

@@ -150,27 +150,35 @@ bool CMobile_VantryDlg::StoreReceivedArchive(std::string& archivePath)
 }
 
 // The new program goes into the update folder and takes over through the hand-over; this
-// process ends. A failed unpack, or a first entry that could not run here, ends the sync and leaves
-// the archive where it is: the program carries on rather than end with nothing to follow it.
+// process ends. An update that cannot take over ends the sync and leaves the archive where it is,
+// and the program carries on rather than end with nothing to follow it: a failed unpack, a first
+// entry that is not the program's own name (the hand-over copies only that name) or could not
+// run here, and a start of the new program that fails all the same.
 bool CMobile_VantryDlg::InstallUpdate(CUnzipper& unzipper, const std::string& archivePath, const QString& firstEntry)
 {
-    const QString updateFolder = QString::fromLatin1(kUpdateFolderName);
-    const QString program = updateFolder + QLatin1Char('/') + firstEntry;
+    const QString program = QString::fromLatin1(kUpdateFolderName) + QLatin1Char('/') + firstEntry;
     // The folder is the program's own: whatever an earlier update left there goes first.
-    RemoveFsTree(FsPathInProgramFolder(updateFolder));
-    if (!unzipper.UnzipTo(FsPathInProgramFolder(updateFolder)) || firstEntry.contains(QLatin1Char('/')) ||
-        !CanRunHere(FsPathInProgramFolder(program))) {
-        EndSync(QStringLiteral("Failed up install software update."));
-        return false;
-    }
+    RemoveFsTree(FsPathInProgramFolder(QString::fromLatin1(kUpdateFolderName)));
+    if (!unzipper.UnzipTo(FsPathInProgramFolder(QString::fromLatin1(kUpdateFolderName))) ||
+        firstEntry != QLatin1String(kExeName) || !CanRunHere(FsPathInProgramFolder(program), GetExeDirFsName()))
+        return RefuseUpdate();
     unzipper.CloseZip();
-    unlink(archivePath.c_str());
     m_bHandingOverUpdate = true;
     m_tcpSocket.SendText(QStringLiteral("END_SYNC|SOFTWARE_UPDATE"), 0);
     ShowBox(kUpdateNotice, BoxIcon::Plain, BoxButtons::Ok, kProgramTitle);
     chmod(FsPathInProgramFolder(program).c_str(), kUpdateProgramMode);
-    RunProcess(program, {QString::fromLatin1(kPreUpdateOption)}, ChildProcess::Grouping::NewSession);
+    if (!RunProcess(program, {QString::fromLatin1(kPreUpdateOption)}, ChildProcess::Grouping::NewSession)) {
+        m_bHandingOverUpdate = false;
+        return RefuseUpdate();
+    }
+    unlink(archivePath.c_str());
     EndProcessNow();
+    return false;
+}
+
+bool CMobile_VantryDlg::RefuseUpdate()
+{
+    EndSync(QStringLiteral("Failed up install software update."));
     return false;
 }
 

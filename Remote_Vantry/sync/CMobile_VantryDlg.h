@@ -170,6 +170,7 @@ private:
     bool OnTransferComplete();
     bool StoreReceivedArchive(std::string& archivePath);
     bool InstallUpdate(CUnzipper& unzipper, const std::string& archivePath, const QString& firstEntry);
+    bool RefuseUpdate();
     bool AnnounceMilkUpload(const MilkFile& milk);
     bool IdleTick();
     // A data tick while part of an upload piece waits for room in the socket.

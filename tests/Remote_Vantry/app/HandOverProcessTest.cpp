@@ -130,8 +130,8 @@ TEST_F(HandOverTest, TheUpdateReplacesTheProgramOnceItHasEndedAndTheNewOneRunsNo
     EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
 }
 
-// An archive whose first entry is not the program: nothing is copied and the old program starts
-// again (the update folder stays, as the post-update instance only removes the program's copy).
+// A pre-update instance of another name (a sync refuses such an update; this one is started by
+// hand): nothing is copied, the old program starts again and the update folder goes.
 TEST_F(HandOverTest, AnUpdateOfAnotherNameRestartsTheOldProgram)
 {
     WriteSoundFiles();
@@ -144,7 +144,7 @@ TEST_F(HandOverTest, AnUpdateOfAnotherNameRestartsTheOldProgram)
     pid_t postUpdate = 0;
     EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 3000));
     EXPECT_TRUE(WaitForWindow(kMain));
-    EXPECT_TRUE(m_folder.Exists("__update/Other"));
+    EXPECT_FALSE(m_folder.Exists("__update"));
     ASSERT_NE(postUpdate, 0);
     kill(postUpdate, SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));

@@ -20,6 +20,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
 
@@ -153,19 +155,20 @@ TEST_F(StartUpTest, PreUpdatePutsTheNewProgramInPlaceAndStartsItWithPostUpdate)
     EXPECT_TRUE(QFileInfo(QString::fromStdString(m_folder.PathOf("Remote_Vantry"))).isExecutable());
 }
 
-TEST_F(StartUpTest, PostUpdateRemovesTheUpdateCopyAndAnEmptyUpdateFolder)
+// What else the update brought went on lying in the update folder.
+TEST_F(StartUpTest, PostUpdateRemovesTheUpdateFolderWithEverythingInIt)
 {
+    m_folder.MakeFolder("Herd");
+    m_folder.WriteFile("Herd/Cows.dat", "cows");
     m_folder.MakeFolder("__update");
-    m_folder.WriteFile("__update/Remote_Vantry", "new");
-    PostUpdate(m_folder.Path());
-    EXPECT_FALSE(m_folder.Exists("__update"));
-
-    m_folder.MakeFolder("__update");
+    m_folder.MakeFolder("__update/docs");
     m_folder.WriteFile("__update/Remote_Vantry", "new");
     m_folder.WriteFile("__update/other.dat", "x");
+    m_folder.WriteFile("__update/docs/notes.txt", "x");
+    ASSERT_EQ(symlink("../Herd", m_folder.PathOf("__update/Herd").c_str()), 0);
     PostUpdate(m_folder.Path());
-    EXPECT_FALSE(m_folder.Exists("__update/Remote_Vantry"));
-    EXPECT_TRUE(m_folder.Exists("__update/other.dat"));
+    EXPECT_FALSE(m_folder.Exists("__update"));
+    EXPECT_EQ(m_folder.ReadFile("Herd/Cows.dat"), "cows") << "a link in the folder is never followed";
 }
 
 TEST_F(StartUpTest, PreUpdateThatCannotPutTheNewProgramInPlaceLeavesItsReason)

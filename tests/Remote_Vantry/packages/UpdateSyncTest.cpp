@@ -4,19 +4,14 @@
 
 #include "EventPump.h"
 #include "ProcessEnd.h"
+#include "ProgramImages.h"
 #include "RawZip.h"
 
 #include <QFile>
 #include <QPushButton>
 
-#include <elf.h>
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 const char* const kNotice =
@@ -37,23 +32,6 @@ protected:
     int m_processEnds = 0;
 };
 
-// A small program of this machine.
-std::string RealProgram()
-{
-    std::ifstream in("/bin/true", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ProgramForAnotherMachine()
-{
-    std::string program = RealProgram();
-    ElfW(Ehdr) header {};
-    std::memcpy(&header, program.data(), sizeof header);
-    header.e_machine = header.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
-    std::memcpy(program.data(), &header, sizeof header);
-    return program;
-}
-
 struct UnrunnableUpdate {
     const char* label;
     std::vector<ZipEntryPlan> entries;
@@ -62,7 +40,8 @@ struct UnrunnableUpdate {
 class UnrunnableUpdateTest : public UpdateSyncTest, public ::testing::WithParamInterface<UnrunnableUpdate> {};
 }
 
-// An update whose first entry cannot run here would end the program with nothing to follow it.
+// An update whose first entry cannot run here would end the program with nothing to follow it;
+// one of another name would bring the old program back without a word.
 TEST_P(UnrunnableUpdateTest, IsRefusedAsAFailedUpdateAndTheProgramCarriesOn)
 {
     RequireIsolatedNetwork();
@@ -87,7 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         UnrunnableUpdate{"ATruncatedProgram", {{"Remote_Vantry", RealProgram().substr(0, RealProgram().size() / 2)}}},
         UnrunnableUpdate{"AProgramForAnotherMachine", {{"Remote_Vantry", ProgramForAnotherMachine()}}},
         UnrunnableUpdate{"TextJunk", {{"Remote_Vantry", "Remote Vantry 11.5.301 release notes\n"}}},
-        UnrunnableUpdate{"AProgramBelowAFolder", {{"bin/Remote_Vantry", RealProgram()}}}),
+        UnrunnableUpdate{"AProgramBelowAFolder", {{"bin/Remote_Vantry", RealProgram()}}},
+        UnrunnableUpdate{"AScriptWithCrLfLineEnds", {{"Remote_Vantry", "#!/bin/sh\r\ntrue\r\n"}}},
+        UnrunnableUpdate{"AProgramWhoseInterpreterIsMissing",
+                         {{"Remote_Vantry", ProgramWithInterpreter("/no/such/ld.so")}}},
+        UnrunnableUpdate{"AProgramOfAnotherName", {{"Remote_Vantry.exe", "#!/bin/sh\ntrue\n"}}}),
     [](const ::testing::TestParamInfo<UnrunnableUpdate>& info) { return std::string(info.param.label); });
 
 // A folder of the first entry's name used to stay in the update folder and fail every later update.
@@ -143,6 +126,31 @@ TEST_F(UpdateSyncTest, UnpackedUpdateIsAnnouncedAndHandedOverAndTheProcessEnds)
     EXPECT_EQ(m_folder.ReadFile("update-args.txt"), "-pre-update\n");
     EXPECT_EQ(m_folder.ReadFile("update-cwd.txt"), m_folder.Path() + "\n") << "started from the program folder";
     EXPECT_EQ(ListenerVerdict(), "PASS") << "exactly END_SYNC|SOFTWARE_UPDATE, no MORE_DATA|";
+}
+
+// The update's interpreter goes while the notice is open: the check found it, the start does not.
+TEST_F(UpdateSyncTest, UpdateWhoseStartFailsAfterTheNoticeEndsTheSyncAndTheProgramCarriesOn)
+{
+    RequireIsolatedNetwork();
+    InstallProgram();
+    const std::string program = m_folder.ReadFile("Remote_Vantry");
+    ASSERT_EQ(symlink("/bin/sh", m_folder.PathOf("shell").c_str()), 0);
+    Package("update.zip", {{"Remote_Vantry", "#!" + m_folder.PathOf("shell") + "\ntouch ran\n"}});
+    std::vector<std::string> boxes;
+    SetBoxHandler([&](const std::string& text, BoxIcon, BoxButtons, const std::string&) {
+        boxes.push_back(text);
+        unlink(m_folder.PathOf("shell").c_str());
+        return IDOK;
+    });
+    const std::string text = Sync(Opening() + Serve("update.zip", "update.zip", "Software Update") +
+                                  "expect END_SYNC|SOFTWARE_UPDATE\nexpect-close\n");
+    EXPECT_EQ(text, "Failed up install software update.");
+    EXPECT_EQ(boxes, std::vector<std::string>{kNotice});
+    EXPECT_EQ(m_processEnds, 0);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_TRUE(m_folder.ReadFile("Remote_Vantry") == program) << "the program file changed";
+    EXPECT_TRUE(m_folder.Exists("update.zip")) << "kept as an update that failed to unpack";
+    EXPECT_FALSE(m_folder.Exists("ran"));
 }
 
 TEST_F(UpdateSyncTest, UpdateThatCannotBeUnpackedEndsTheSyncAndKeepsItsArchive)
