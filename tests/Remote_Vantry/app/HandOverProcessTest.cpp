@@ -3,9 +3,11 @@
 #include "settings/ParlourSettings.h"
 
 #include "IsolatedNetwork.h"
+#include "ProgramImages.h"
 #include "SingleInstanceLock.h"
 #include "SyncListenerProcess.h"
 #include "VersionResource.h"
+#include "ZipBuilder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -251,6 +254,56 @@ TEST_F(HandOverTest, AnUpdateReceivedInASyncEndsWithTheNewProgramRunning)
     kill(postUpdate, SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
 }
+
+namespace {
+struct RefusedUpdate {
+    const char* label;
+    const char* entry;
+    std::function<std::string()> content;
+};
+
+class RefusedUpdateTest : public HandOverTest, public ::testing::WithParamInterface<RefusedUpdate> {};
+}
+
+// An update that could not take over is refused before the listener or the user hears of it: the
+// program that received it runs on, as it was.
+TEST_P(RefusedUpdateTest, LeavesTheProgramThatReceivedItRunning)
+{
+    std::string whyNot;
+    if (!EnterIsolatedNetwork(whyNot))
+        GTEST_SKIP() << "needs a network namespace for the fixed sync ports 8001 and 8002, refused here: " << whyNot;
+    WriteSoundFiles();
+    m_folder.WriteFile("Parlour_Timeouts.vkn", kQuickTimeouts);
+    m_folder.MakeFolder("listener");
+    ASSERT_TRUE(WriteZip(m_folder.PathOf("listener/update.zip"), {{GetParam().entry, GetParam().content()}}));
+    const std::string program = m_folder.ReadFile("Remote_Vantry");
+
+    SyncListenerProcess listener;
+    std::string error;
+    ASSERT_TRUE(listener.Start("timeout 20000\nudp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
+                               "expect-match IDENTIFY_2\\|.*\n"
+                               "serve listener/update.zip update.zip Software\\x20Update 100000\nexpect-close\n",
+                               m_folder.Path(), error))
+        << error;
+    QProcess& running = Start({});
+    ASSERT_TRUE(WaitForWindow(kMain));
+    ASSERT_TRUE(m_display.PressKey(kMain, QStringLiteral("space"))) << "Sync Dataset";
+    EXPECT_EQ(listener.Verdict(20000), "PASS") << listener.Record();
+    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_TRUE(FindWindow(kBox).isEmpty()) << "no notice of an update";
+    EXPECT_TRUE(m_folder.ReadFile("Remote_Vantry") == program) << "the program file changed";
+    EXPECT_TRUE(m_folder.Exists("update.zip"));
+    EXPECT_EQ(FindProcess(m_exe, {QStringLiteral("-post-update")}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, RefusedUpdateTest,
+    ::testing::Values(RefusedUpdate{"AScriptWithCrLfLineEnds", "Remote_Vantry",
+                                    [] { return std::string("#!/bin/sh\r\ntrue\r\n"); }},
+                      RefusedUpdate{"AProgramWhoseInterpreterIsMissing", "Remote_Vantry",
+                                    [] { return ProgramWithInterpreter("/no/such/ld.so"); }},
+                      RefusedUpdate{"AProgramOfAnotherName", "Remote_Vantry.exe", RealProgram}),
+    [](const ::testing::TestParamInfo<RefusedUpdate>& info) { return std::string(info.param.label); });
 
 namespace {
 // The first loader: it notes its start and end and runs until the test lets it go (or its
