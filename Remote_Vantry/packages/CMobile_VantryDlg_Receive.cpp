@@ -156,10 +156,11 @@ bool CMobile_VantryDlg::StoreReceivedArchive(std::string& archivePath)
 // run here, and a start of the new program that fails all the same.
 bool CMobile_VantryDlg::InstallUpdate(CUnzipper& unzipper, const std::string& archivePath, const QString& firstEntry)
 {
-    const QString program = QString::fromLatin1(kUpdateFolderName) + QLatin1Char('/') + firstEntry;
+    const QString updateFolder = QString::fromLatin1(kUpdateFolderName);
+    const QString program = updateFolder + QLatin1Char('/') + firstEntry;
     // The folder is the program's own: whatever an earlier update left there goes first.
-    RemoveFsTree(FsPathInProgramFolder(QString::fromLatin1(kUpdateFolderName)));
-    if (!unzipper.UnzipTo(FsPathInProgramFolder(QString::fromLatin1(kUpdateFolderName))) ||
+    RemoveFsTree(FsPathInProgramFolder(updateFolder));
+    if (!unzipper.UnzipTo(FsPathInProgramFolder(updateFolder)) ||
         firstEntry != QLatin1String(kExeName) || !CanRunHere(FsPathInProgramFolder(program), GetExeDirFsName()))
         return RefuseUpdate();
     unzipper.CloseZip();

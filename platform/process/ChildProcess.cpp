@@ -71,8 +71,6 @@ ChildProcess::~ChildProcess()
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& workingFolder, Grouping grouping, int inheritedFd)
 {
-    Reaped();
-    m_pid = 0;
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argvPointers;
@@ -86,6 +84,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0].c_str(), setup.Actions(), setup.Attributes(), argvPointers.data(), environ) != 0)
         return false;
+    Reaped();
     m_pid = pid;
     return true;
 }

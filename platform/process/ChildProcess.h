@@ -29,7 +29,8 @@ public:
     // Starts program with argv[0] = program followed by arguments, in workingFolder. The program
     // and the folder are file-system names and the arguments argv's bytes, all passed as they
     // are. An inheritedFd of 0 or more is the child's descriptor 3 (the same open description).
-    // False when it could not be started.
+    // False when it could not be started; the child started before, if any, is then still the one
+    // this object polls and reaps.
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& workingFolder, Grouping grouping = Grouping::Inherit, int inheritedFd = -1);
 

@@ -229,3 +229,22 @@ TEST_F(ChildProcessTest, AWatchedChildIsReapedAsSoonAsItEndsWithNobodyAsking)
     EXPECT_EQ(child.Pid(), 0);
     EXPECT_TRUE(child.HasEnded());
 }
+
+// The program runs on after an update whose start failed: the loader it started before is still its own.
+TEST_F(ChildProcessTest, AFailedStartKeepsTheChildStartedBefore)
+{
+    Script("wait.sh", "while [ ! -e go ]; do sleep 0.01; done\n");
+    ChildProcess child;
+    ASSERT_TRUE(Start(child, "wait.sh", {}, ChildProcess::Grouping::OwnGroup));
+    const pid_t pid = child.Pid();
+    child.ReapWhenEnded();
+    EXPECT_FALSE(child.Start(P("missing"), {}, m_dir.path().toStdString()));
+    EXPECT_EQ(child.Pid(), pid);
+    EXPECT_FALSE(child.HasEnded());
+    std::ofstream(P("go")) << "";
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until && std::ifstream("/proc/" + std::to_string(pid) + "/stat"))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat")) << "no zombie is left";
+    EXPECT_TRUE(child.HasEnded());
+}
