@@ -106,7 +106,7 @@ std::optional<std::string> ElfInterpreter(int fd, uint64_t fileSize, const ElfW(
 }
 
 // The interpreter a "#!" line names, read as the system reads it: blanks before the name go, the
-// name ends at a blank, a NUL or the line's end (so a CR before LF is part of it).
+// name ends at a blank, a NUL or the line's end (so a CR before LF belongs to it).
 std::optional<std::string> ScriptInterpreter(int fd)
 {
     // Zero-filled past the file's end, as the system's buffer is.

@@ -167,13 +167,13 @@ bool StartsHere(const std::string& path)
 }
 
 // The system reads 256 bytes of a script: a name going on past them is no name, even where the
-// part read names a program.
+// bytes read name a program.
 TEST(RunnableProgram, AScriptWhoseInterpreterNameGoesOnPastWhatTheSystemReadsDoesNotRun)
 {
     ProgramFolder folder;
     const std::string name = folder.P(std::string(300, 'x'));
-    const std::string partRead = name.substr(0, 253);
-    ASSERT_EQ(symlink("/bin/true", partRead.c_str()), 0);
+    const std::string nameAsRead = name.substr(0, 253);
+    ASSERT_EQ(symlink("/bin/true", nameAsRead.c_str()), 0);
     folder.Write("program", "#!" + name, 0755);
     EXPECT_FALSE(StartsHere(folder.P("program")));
     EXPECT_FALSE(folder.CanRun("program"));
