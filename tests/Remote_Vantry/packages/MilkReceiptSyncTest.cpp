@@ -8,8 +8,11 @@
 #include "CUnzipper.h"
 #include "EventPump.h"
 
+#include <QProcess>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -64,6 +67,42 @@ std::string WriteAgainLater(const std::string& path, const std::string& milk)
     return milk;
 }
 
+// Other bytes of the same length.
+std::string Inverted(const std::string& milk)
+{
+    std::string other = milk;
+    for (char& c : other)
+        c = static_cast<char>(~c);
+    return other;
+}
+
+// Same file, size and time: the bytes overwritten where they lie, the time put back after.
+std::string RewriteInPlaceKeepingTheTime(const std::string& path, const std::string& milk)
+{
+    const timespec zipped = ModificationTime(path);
+    const std::string other = Inverted(milk);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+    close(fd);
+    SetModificationTime(path, zipped);
+    return other;
+}
+
+// `cp -p` onto the milk file from a copy that carries its time: same file, size and time.
+std::string CopyOverKeepingTheTime(const std::string& path, const std::string& milk)
+{
+    const std::string source = path + ".other";
+    const std::string other = Inverted(milk);
+    std::ofstream(source, std::ios::binary) << other;
+    SetModificationTime(source, ModificationTime(path));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-p"), QString::fromStdString(source),
+                                                       QString::fromStdString(path)}),
+              0);
+    EXPECT_EQ(std::remove(source.c_str()), 0);
+    return other;
+}
+
 class MilkReceiptSyncTest : public PackageSyncFixture, public ::testing::WithParamInterface<MilkChangeCase> {};
 }
 
@@ -97,5 +136,8 @@ TEST_P(MilkReceiptSyncTest, AMilkFileChangedOnceZippedStaysWhole)
 INSTANTIATE_TEST_SUITE_P(Changes, MilkReceiptSyncTest,
                          ::testing::Values(MilkChangeCase{"RecordAppended", AppendRecord},
                                            MilkChangeCase{"ReplacedByACopy", ReplaceWithACopy},
-                                           MilkChangeCase{"WrittenAgainLater", WriteAgainLater}),
+                                           MilkChangeCase{"WrittenAgainLater", WriteAgainLater},
+                                           MilkChangeCase{"RewrittenInPlaceKeepingTheTime", RewriteInPlaceKeepingTheTime},
+                                           MilkChangeCase{"CopiedOverKeepingTheTime", CopyOverKeepingTheTime}),
                          [](const ::testing::TestParamInfo<MilkChangeCase>& info) { return std::string(info.param.label); });
+
