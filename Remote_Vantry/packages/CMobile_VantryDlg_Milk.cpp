@@ -9,6 +9,8 @@
 #include "CProgressCtrl.h"
 #include "CZipper.h"
 #include "ExeDir.h"
+#include "FileOps.h"
+#include "UniqueFd.h"
 #include "WinsockError.h"
 
 #include <unistd.h>
@@ -45,10 +47,14 @@ bool CMobile_VantryDlg::SendMilkData()
 
 bool CMobile_VantryDlg::AnnounceMilkUpload(const MilkFile& milk)
 {
+    // One handle for what is zipped, its identity and where it lies: through a link, that is the
+    // file the link leads to now, and the one the receipt deletes.
+    const UniqueFd source(OpenRegularFile(milk.path));
     // Taken before the bytes are read: any write from here on makes it another file at the receipt.
-    const std::optional<FileIdentity> zipped = FileIdentity::OfPath(milk.path);
+    const std::optional<FileIdentity> zipped = source.Valid() ? FileIdentity::OfOpenFile(source.Get()) : std::nullopt;
+    const std::optional<std::string> zippedPath = source.Valid() ? FsPathOfOpenFile(source.Get()) : std::nullopt;
     std::string archive;
-    if (!zipped || !CZipper::ZipFile(milk.path, archive)) {
+    if (!zipped || !zippedPath || !CZipper::ZipOpenFile(source.Get(), milk.path, archive)) {
         EndSync(QStringLiteral("Failed to Zip milk file."));
         return false;
     }
@@ -74,6 +80,7 @@ bool CMobile_VantryDlg::AnnounceMilkUpload(const MilkFile& milk)
     m_progress->SetRange32(0, m_nUploadSize);
     m_nUploadSent = 0;
     m_strMilkPath = milk.path;
+    m_strMilkZippedPath = *zippedPath;
     m_milkZipped = zipped;
     m_progress->SetPos(0);
     SetOperationText(QStringLiteral("Sending Milk Data back to Zelvo..."));
@@ -107,12 +114,12 @@ MilkKept CMobile_VantryDlg::TakeMilkReceipt()
         return MilkKept::NotSentInFull;
     // Records written after the zipping are not in what the listener has: the file stays whole,
     // and they reach the listener with the next sync's upload.
-    const std::optional<FileIdentity> now = FileIdentity::OfPath(m_strMilkPath);
+    const std::optional<FileIdentity> now = FileIdentity::OfPath(m_strMilkZippedPath);
     if (!now)
         return MilkKept::No;
     if (*now != m_milkZipped)
         return MilkKept::ChangedDuringSync;
-    unlink(m_strMilkPath.c_str());
+    unlink(m_strMilkZippedPath.c_str());
     return MilkKept::No;
 }
 

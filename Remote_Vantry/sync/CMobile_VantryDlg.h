@@ -127,7 +127,8 @@ public:
     // The milk file whose archive this sync announced; empty when none. It is deleted only on the
     // listener's receipt of the whole archive, and only while it is still the file zipped.
     std::string m_strMilkPath;
-    // The milk file as it was when it was zipped.
+    // The file zipped for it (where a link named by m_strMilkPath led), as it was when zipped.
+    std::string m_strMilkZippedPath;
     std::optional<FileIdentity> m_milkZipped;
     // An update is being handed over: the process ends with the notice's OK, and the listener's
     // close meanwhile must not end the sync and delete what it brought.

@@ -102,6 +102,7 @@ void CMobile_VantryDlg::DeleteSyncFiles()
     // The milk file goes only on the listener's receipt (TakeMilkReceipt); every other end keeps
     // it for the next sync.
     m_strMilkPath.clear();
+    m_strMilkZippedPath.clear();
     m_milkZipped.reset();
 }
 

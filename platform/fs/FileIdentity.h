@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 
-// Which file a name held, and as what: its device and inode, size and modification time. Two
-// equal identities mean the same file, unchanged as far as the file system tells.
+// Which file a name held, and as what: its device and inode, size, modification time and change
+// time. Two equal identities mean the same file, unchanged as far as the file system tells: a
+// write moves the change time even where the writer puts the modification time back.
 class FileIdentity {
 public:
     // The file the name leads to now (a symbolic link is followed); none when there is none.
     static std::optional<FileIdentity> OfPath(const std::string& fsPath);
+    // The file open on fd, wherever its name now is.
+    static std::optional<FileIdentity> OfOpenFile(int fd);
 
     bool operator==(const FileIdentity& other) const = default;
 
@@ -23,4 +26,6 @@ private:
     off_t m_size = 0;
     std::time_t m_mtimeSeconds = 0;
     long m_mtimeNanoseconds = 0;
+    std::time_t m_ctimeSeconds = 0;
+    long m_ctimeNanoseconds = 0;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -305,6 +306,23 @@ bool IsRegularFsFile(const std::string& fsPath)
 {
     struct stat st {};
     return stat(fsPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> FsPathOfOpenFile(int fd)
+{
+    const std::string handle = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = readlink(handle.c_str(), path.data(), path.size());
+    if (length <= 0 || static_cast<size_t>(length) >= path.size())
+        return std::nullopt;
+    path.resize(static_cast<size_t>(length));
+    // A file whose name is gone reads as "<name> (deleted)", which may name another file.
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(fd, &opened) != 0 || stat(path.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino)
+        return std::nullopt;
+    return path;
 }
 
 bool SameFsFileContent(const std::string& fsA, const std::string& fsB)

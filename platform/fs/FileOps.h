@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // File operations with Windows semantics on Linux. Paths are cp1252.
@@ -60,6 +61,9 @@ bool RemoveFsFolder(const std::string& fsPath);
 bool ReadWholeFsFile(const std::string& fsPath, std::string& content);
 // A regular file, or a symbolic link to one.
 bool IsRegularFsFile(const std::string& fsPath);
+// Where the file open on fd lies now, every link resolved (a file-system name); none when no name
+// leads to that file any more.
+std::optional<std::string> FsPathOfOpenFile(int fd);
 // Both names are regular files holding the same bytes.
 bool SameFsFileContent(const std::string& fsA, const std::string& fsB);
 // Removes a file, or a folder with everything in it; a symbolic link is removed itself, never

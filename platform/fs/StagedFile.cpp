@@ -91,15 +91,20 @@ std::string MoveUp(int folderFd, const std::string& name, int parentFd)
     return {};
 }
 
-// ".staged-<pid>-<anything><suffix>" whose process is gone.
+// ".staged-<pid>-<anything><suffix>", whichever process the pid names.
+bool HasTemporaryForm(std::string_view name, std::string_view suffix)
+{
+    const std::string_view prefix = kTempPrefix;
+    return name.starts_with(prefix) && name.size() > prefix.size() &&
+           std::isdigit(static_cast<unsigned char>(name[prefix.size()])) && name.ends_with(suffix);
+}
+
+// A temporary name whose process is gone.
 bool IsLeftover(const std::string& name, std::string_view suffix)
 {
-    if (!name.starts_with(kTempPrefix) || !name.ends_with(suffix))
+    if (!HasTemporaryForm(name, suffix))
         return false;
-    const std::string afterPrefix = name.substr(std::string_view(kTempPrefix).size());
-    if (afterPrefix.empty() || !std::isdigit(static_cast<unsigned char>(afterPrefix.front())))
-        return false;
-    const pid_t pid = static_cast<pid_t>(std::atoll(afterPrefix.c_str()));
+    const pid_t pid = static_cast<pid_t>(std::atoll(name.c_str() + std::string_view(kTempPrefix).size()));
     return kill(pid, 0) != 0 && errno == ESRCH;
 }
 }
@@ -169,6 +174,11 @@ void StagedFile::Discard()
         return;
     m_file.Reset();
     unlinkat(m_folderFd, m_tempName.c_str(), 0);
+}
+
+bool StagedFile::IsTemporaryName(std::string_view name)
+{
+    return HasTemporaryForm(name, kTempNameSuffix) || HasTemporaryForm(name, kTempFolderSuffix);
 }
 
 std::string StagedFile::TempNamePrefix()

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 // A file written under a temporary name in its folder and renamed to its real name only when
 // whole, so a failed or interrupted write never shows under the real name. Dropped without
@@ -52,6 +53,8 @@ public:
     static std::string TempNamePrefix();
     static constexpr const char* kTempNameSuffix = ".part";
     static constexpr const char* kTempFolderSuffix = ".dir";
+    // A name of that form, a file's or a folder's, whichever process it names.
+    static bool IsTemporaryName(std::string_view name);
 
 private:
     void Discard();

@@ -1,5 +1,7 @@
 #include "ArchiveChecks.h"
 
+#include "StagedFile.h"
+
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -28,6 +30,17 @@ bool HasZip64Block(std::string_view extra)
 bool HasTooManyEntries(uint64_t entries)
 {
     return entries > kMaxArchiveEntries;
+}
+
+bool NamesATemporary(std::string_view relative)
+{
+    for (size_t start = 0; start <= relative.size();) {
+        const size_t end = std::min(relative.find('/', start), relative.size());
+        if (StagedFile::IsTemporaryName(relative.substr(start, end - start)))
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 bool CarriesZip64Sizes(uint64_t compressedSize, uint64_t uncompressedSize, std::string_view centralExtra)

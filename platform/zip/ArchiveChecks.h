@@ -14,6 +14,10 @@ inline constexpr uint64_t kFreeSpaceMargin = 64ull * 1024 * 1024;
 
 bool HasTooManyEntries(uint64_t entries);
 
+// A relative entry name ("a/b") with a step named as a temporary file or folder of ours
+// (StagedFile): the clean-up at a start would delete what it holds once the process it names is gone.
+bool NamesATemporary(std::string_view relative);
+
 // The entry's sizes are kept in a ZIP64 extra field (its 32-bit fields say 0xFFFFFFFF, or its
 // central extra field holds a ZIP64 block). This minizip does not read those fields on 64-bit
 // Linux, so such an archive is refused rather than unpacked with wrong sizes.

@@ -174,8 +174,8 @@ bool CUnzipper::Survey(const std::string& folder, const RefusedName& refused, st
         std::optional<std::string> relative = safeRelative(entry.name);
         if (!relative && entry.isFolder && NamesTheFolderItself(entry.name))
             relative = std::string();
-        if (!relative || (refused && refused(*relative)) || entry.isSpecial || entry.encrypted ||
-            !EntryInflater::Inflates(entry.method) || !ReadDataStart(entry))
+        if (!relative || NamesATemporary(*relative) || (refused && refused(*relative)) || entry.isSpecial ||
+            entry.encrypted || !EntryInflater::Inflates(entry.method) || !ReadDataStart(entry))
             return false;
         entry.relative = *relative;
         extents.push_back(entry.extent);

@@ -34,13 +34,13 @@ public:
 
     // Writes every entry beneath the folder (made when missing), keeping the entries' folders,
     // or nothing at all. The archive is refused before anything is written when it is not sound
-    // (see Survey): an entry whose name would leave the folder or holds a NUL, is refused by
-    // name, is a symlink or other special file, is encrypted or uses a method other than stored
-    // or deflate. A folder entry naming the folder itself ("./") is the folder. Every file is
-    // then inflated out of sight (in a new folder built under a temporary name, or under a
-    // temporary name in its own folder), and the entries are put in place only when each has
-    // given exactly its declared size and CRC, all of them or none: the folder is then as it was
-    // (see StagedUnpack).
+    // (see Survey): an entry whose name would leave the folder, holds a NUL or a step named as
+    // one of our temporaries, is refused by name, is a symlink or other special file, is
+    // encrypted or uses a method other than stored or deflate. A folder entry naming the folder
+    // itself ("./") is the folder. Every file is then inflated out of sight (in a new folder
+    // built under a temporary name, or under a temporary name in its own folder), and the
+    // entries are put in place only when each has given exactly its declared size and CRC, all
+    // of them or none: the folder is then as it was (see StagedUnpack).
     bool UnzipTo(const std::string& folder, const RefusedName& refused = {});
 
     // After a successful UnzipTo: the file written for the archive's first entry, relative to

@@ -97,8 +97,13 @@ std::string ZipNameOf(std::string_view name)
 bool CZipper::ZipFile(const std::string& path, std::string& archivePath)
 {
     const UniqueFd source(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return source.Valid() && ZipOpenFile(source.Get(), path, archivePath);
+}
+
+bool CZipper::ZipOpenFile(int sourceFd, const std::string& path, std::string& archivePath)
+{
     struct stat st {};
-    if (!source.Valid() || fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstat(sourceFd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
 
     // Under a name of our own, never renamed onto another: a user's file beside the milk file
@@ -110,7 +115,7 @@ bool CZipper::ZipFile(const std::string& path, std::string& archivePath)
     if (!archive.Valid())
         return false;
     archivePath = folder + "/" + archiveName;
-    const bool ok = WriteArchive(archivePath, archive.Get(), Utf8ToCp1252(BareNameOf(path)), source.Get(), st);
+    const bool ok = WriteArchive(archivePath, archive.Get(), Utf8ToCp1252(BareNameOf(path)), sourceFd, st);
     if (!ok)
         unlinkat(folderFd.Get(), archiveName.c_str(), 0);
     return ok;

@@ -1,5 +1,6 @@
 // The listener's receipt deletes the milk file only while it is still the file that was zipped:
-// records written after the zipping are not in what the listener has.
+// records written after the zipping are not in what the listener has. Through a link, the file
+// deleted is the one zipped, never the link.
 #include "PackageSyncFixture.h"
 
 #include "app/CMobile_VantryApp.h"
@@ -8,8 +9,13 @@
 #include "CUnzipper.h"
 #include "EventPump.h"
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -64,6 +70,42 @@ std::string WriteAgainLater(const std::string& path, const std::string& milk)
     return milk;
 }
 
+// Other bytes of the same length.
+std::string Inverted(const std::string& milk)
+{
+    std::string other = milk;
+    for (char& c : other)
+        c = static_cast<char>(~c);
+    return other;
+}
+
+// Same file, size and time: the bytes overwritten where they lie, the time put back after.
+std::string RewriteInPlaceKeepingTheTime(const std::string& path, const std::string& milk)
+{
+    const timespec zipped = ModificationTime(path);
+    const std::string other = Inverted(milk);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+    close(fd);
+    SetModificationTime(path, zipped);
+    return other;
+}
+
+// `cp -p` onto the milk file from a copy that carries its time: same file, size and time.
+std::string CopyOverKeepingTheTime(const std::string& path, const std::string& milk)
+{
+    const std::string source = path + ".other";
+    const std::string other = Inverted(milk);
+    std::ofstream(source, std::ios::binary) << other;
+    SetModificationTime(source, ModificationTime(path));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-p"), QString::fromStdString(source),
+                                                       QString::fromStdString(path)}),
+              0);
+    EXPECT_EQ(std::remove(source.c_str()), 0);
+    return other;
+}
+
 class MilkReceiptSyncTest : public PackageSyncFixture, public ::testing::WithParamInterface<MilkChangeCase> {};
 }
 
@@ -97,5 +139,74 @@ TEST_P(MilkReceiptSyncTest, AMilkFileChangedOnceZippedStaysWhole)
 INSTANTIATE_TEST_SUITE_P(Changes, MilkReceiptSyncTest,
                          ::testing::Values(MilkChangeCase{"RecordAppended", AppendRecord},
                                            MilkChangeCase{"ReplacedByACopy", ReplaceWithACopy},
-                                           MilkChangeCase{"WrittenAgainLater", WriteAgainLater}),
+                                           MilkChangeCase{"WrittenAgainLater", WriteAgainLater},
+                                           MilkChangeCase{"RewrittenInPlaceKeepingTheTime", RewriteInPlaceKeepingTheTime},
+                                           MilkChangeCase{"CopiedOverKeepingTheTime", CopyOverKeepingTheTime}),
                          [](const ::testing::TestParamInfo<MilkChangeCase>& info) { return std::string(info.param.label); });
+
+namespace {
+class MilkLinkSyncTest : public PackageSyncFixture {
+protected:
+    // What the listener took in one upload (saved as listener/<upload>).
+    std::string Uploaded(const std::string& upload) const
+    {
+        CUnzipper unzipper;
+        const std::string unpacked = m_folder.PathOf("listener/" + upload + ".unpacked");
+        EXPECT_TRUE(unzipper.OpenZip(m_folder.PathOf("listener/" + upload)));
+        EXPECT_TRUE(unzipper.UnzipTo(unpacked));
+        return m_folder.ReadFile("listener/" + upload + ".unpacked/Milk.dat");
+    }
+
+    // One sync whose milk upload the listener saves as listener/<upload>.
+    static std::string SyncUploading(const std::string& upload)
+    {
+        return Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+               "send KEEP_ALIVE_MILK\nupload-expect\npull 1 listener/" + upload +
+               "\nsend REQUEST_DENIED|NO_MORE_DATA\nexpect-close\n";
+    }
+};
+}
+
+// The milking software keeps its records elsewhere and links them into the program folder: the
+// receipt deletes the records sent, the link stays, and the records written next go with the
+// next sync.
+TEST_F(MilkLinkSyncTest, TheReceiptDeletesTheLinkedFileAndTheLinkStays)
+{
+    RequireIsolatedNetwork();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const std::string records = elsewhere.filePath(QStringLiteral("records.dat")).toStdString();
+    std::ofstream(records, std::ios::binary) << "101,12.5\n";
+    ASSERT_EQ(symlink(records.c_str(), m_folder.PathOf("Milk.dat").c_str()), 0);
+    Script("load.zip", "Load.bat", "true\n");
+    StartListener(SyncUploading("first.zip") + SyncUploading("second.zip"));
+    MakeDialog();
+
+    EXPECT_EQ(RunSync(), "Sync Complete.");
+    EXPECT_EQ(Uploaded("first.zip"), "101,12.5\n");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(records))) << "the records sent are deleted";
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(m_folder.PathOf("Milk.dat"))).isSymLink()) << "the link stays";
+
+    std::ofstream(records, std::ios::binary) << "102,9.5\n";
+    EXPECT_EQ(RunSync(), "Sync Complete.");
+    EXPECT_EQ(ListenerVerdict(), "PASS");
+    EXPECT_EQ(Uploaded("second.zip"), "102,9.5\n") << "the next records, and only they";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(records)));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(m_folder.PathOf("Milk.dat"))).isSymLink());
+    EXPECT_EQ(TemporaryFiles(), "");
+}
+
+// A link is no way to make the program upload or delete one of its own files.
+TEST_F(MilkLinkSyncTest, ALinkToTheSettingsIsNoMilkFile)
+{
+    RequireIsolatedNetwork();
+    m_folder.WriteFile("Vantry.Vkn", "the parlour's settings");
+    ASSERT_EQ(symlink("Vantry.Vkn", m_folder.PathOf("Milk.dat").c_str()), 0);
+    Script("load.zip", "Load.bat", "true\n");
+    const std::string text = Sync(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+                                  "send KEEP_ALIVE_MILK\nexpect PROCESSED_FILES|\n"
+                                  "send REQUEST_DENIED|NO_MORE_DATA\nexpect-close\n");
+    EXPECT_EQ(text, "Sync Complete.");
+    EXPECT_EQ(m_folder.ReadFile("Vantry.Vkn"), "the parlour's settings");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(m_folder.PathOf("Milk.dat"))).isSymLink());
+}

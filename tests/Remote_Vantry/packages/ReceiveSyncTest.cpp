@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 
+#include <unistd.h>
+
 #include <fstream>
 
 namespace {
@@ -291,6 +293,29 @@ std::vector<RawEntryPlan> EntryBelowTheLookupKeyName()
     return {RawEntry("Load.bat", "echo loaded\n", true), RawEntry("Vantry_Lookup.vkn/key.txt", "x", false)};
 }
 
+// Entries under the names of the program's own temporaries, which the clean-up at a start takes
+// once the process named in them is gone.
+std::vector<RawEntryPlan> TemporaryNamed(const std::string& folder, const std::string& rest)
+{
+    const std::string name = folder + ".staged-" + std::to_string(getpid()) + "-" + rest;
+    return {RawEntry("Load.bat", "echo loaded\n", true), RawEntry(name, "101,12.5\n", false)};
+}
+
+std::vector<RawEntryPlan> EntryNamedAsATemporaryFile()
+{
+    return TemporaryNamed("", "0.part");
+}
+
+std::vector<RawEntryPlan> EntryNamedAsATemporaryFileInAFolder()
+{
+    return TemporaryNamed("Herd/", "7.part");
+}
+
+std::vector<RawEntryPlan> EntryInAFolderNamedAsATemporaryFolder()
+{
+    return TemporaryNamed("", "1.dir/records.csv");
+}
+
 // What the program folder holds, the listener's own files aside: every name, and every file's
 // bytes by their hash.
 std::string FolderTree(const std::string& folder)
@@ -345,5 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedPackageCase{"EntryNamedSettingsBeforeANul", "p.zip", NulAfterTheSettingsName},
                       RefusedPackageCase{"EntryNamedProgramBeforeANul", "p.zip", NulAfterTheProgramName},
                       RefusedPackageCase{"EntryNamedMilkFileBeforeANul", "p.zip", NulAfterTheMilkName},
-                      RefusedPackageCase{"EntryBelowTheLookupKeyName", "p.zip", EntryBelowTheLookupKeyName}),
+                      RefusedPackageCase{"EntryBelowTheLookupKeyName", "p.zip", EntryBelowTheLookupKeyName},
+                      RefusedPackageCase{"EntryNamedAsATemporaryFile", "p.zip", EntryNamedAsATemporaryFile},
+                      RefusedPackageCase{"EntryNamedAsATemporaryFileInAFolder", "p.zip", EntryNamedAsATemporaryFileInAFolder},
+                      RefusedPackageCase{"EntryInAFolderNamedAsATemporaryFolder", "p.zip",
+                                         EntryInAFolderNamedAsATemporaryFolder}),
     [](const ::testing::TestParamInfo<RefusedPackageCase>& info) { return std::string(info.param.label); });

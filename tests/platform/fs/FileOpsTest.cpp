@@ -241,3 +241,21 @@ TEST_F(FileOpsTest, FileSystemNamesGoThroughAsTheyAre)
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
+
+TEST_F(FileOpsTest, AnOpenFileLiesWhereItsLinksLeadAndNowhereOnceDeleted)
+{
+    ASSERT_TRUE(CreateFolder(P("records")));
+    Write(P("records/Milk.dat"), "101,12.5\n");
+    ASSERT_EQ(symlink(P("records/Milk.dat").c_str(), P("Milk.dat").c_str()), 0);
+    const int fd = OpenRegularFile(P("Milk.dat"));
+    ASSERT_GE(fd, 0);
+    const std::string real = QDir(m_dir.path()).canonicalPath().toStdString() + "/records/";
+    EXPECT_EQ(FsPathOfOpenFile(fd), real + "Milk.dat");
+    ASSERT_EQ(rename(P("records/Milk.dat").c_str(), P("records/Milk.old").c_str()), 0);
+    EXPECT_EQ(FsPathOfOpenFile(fd), real + "Milk.old") << "where it lies now";
+    // Its old place "(deleted)" appended is a name another file may have.
+    Write(P("records/Milk.old (deleted)"), "another file");
+    ASSERT_EQ(unlink(P("records/Milk.old").c_str()), 0);
+    EXPECT_EQ(FsPathOfOpenFile(fd), std::nullopt);
+    close(fd);
+}

@@ -145,6 +145,13 @@ std::vector<RawEntryPlan> EntryNameHoldsANul(const std::string&)
     return {RawEntry("a.dat", "a", false), RawEntry(std::string("Vantry.Vkn\0.txt", 15), "settings", false)};
 }
 
+// Under the name of a temporary file of ours in a folder: the clean-up at a start takes such a file
+// once the process named in it is gone, as this one is.
+std::vector<RawEntryPlan> EntryNamedAsATemporaryFile(const std::string&)
+{
+    return {RawEntry("a.dat", "a", false), RawEntry("Herd/.staged-999999999-7.part", "records", false)};
+}
+
 class HostileArchiveTest : public ::testing::TestWithParam<RefusedCase> {
 protected:
     std::string Target() const { return m_root.path().toStdString() + "/program"; }
@@ -183,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Archives, HostileArchiveTest,
                                            RefusedCase{"LastEntryInflatesPastItsSize", LastEntryInflatesPastItsSize},
                                            RefusedCase{"LastEntryIsBzip2", LastEntryIsBzip2},
                                            RefusedCase{"FileWhereAFolderMustGo", FileWhereAFolderMustGo},
-                                           RefusedCase{"EntryNameHoldsANul", EntryNameHoldsANul}),
+                                           RefusedCase{"EntryNameHoldsANul", EntryNameHoldsANul},
+                                           RefusedCase{"EntryNamedAsATemporaryFile", EntryNamedAsATemporaryFile}),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
 TEST(SoundArchiveTest, EntriesUpToTheLimitAndBothMethodsUnpack)
