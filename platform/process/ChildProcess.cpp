@@ -130,8 +130,10 @@ void ChildProcess::KillGroup()
     const bool ended = pidfd >= 0 && EndsBefore(pidfd, std::chrono::steady_clock::now() + kKilledProcessWait);
     if (pidfd >= 0)
         close(pidfd);
-    if (!ended || !HasEnded())
-        ReapWhenEnded();
+    if (ended && HasEnded())
+        return;
+    // Left running: the event loop reaps it whenever it ends.
+    ReapWhenEnded();
 }
 
 void ChildProcess::Reaped()
