@@ -52,6 +52,9 @@ bool CMobile_VantryDlg::ProcessFiles()
         EndSync(QStringLiteral("Failed to start the Loading process."));
         return false;
     }
+    // The loader leads its group: a later kill takes the group whole, and of other holders only
+    // the holder itself.
+    lock.NoteHoldersGroup(m_ProcessInfo.Pid());
     SetOperationText(QStringLiteral("Executing Loading process '%1'...").arg(m_itFile->second.name));
     StartTimer(SyncState::WaitingForExecute);
     return false;
@@ -82,7 +85,8 @@ bool CMobile_VantryDlg::EarlierLoaderRuns()
 }
 
 // Ended as a time-out ends a loader, with its group, also when a program before this one
-// started it. What then still holds the lock is waited for again from ProcessFiles.
+// started it. A holder that the kill does not end, or cannot find (one that made itself
+// unreadable, another user's), keeps the lock: waiting again could last for ever.
 bool CMobile_VantryDlg::WaitForEarlierLoader()
 {
     if (EarlierLoaderRuns()) {
@@ -90,6 +94,10 @@ bool CMobile_VantryDlg::WaitForEarlierLoader()
             return true;
         m_ProcessInfo.KillGroup();
         LoaderLock().KillHolders();
+        if (EarlierLoaderRuns()) {
+            EndSync(QStringLiteral("Failed to start the Loading process."));
+            return false;
+        }
     }
     // The way is clear for this sync's own loader.
     m_bEarlierLoaderRuns = false;

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "ProcessEndWait.h"
+
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -122,10 +124,15 @@ void ChildProcess::KillGroup()
     if (m_pid <= 0)
         return;
     kill(-m_pid, SIGKILL);
-    int status = 0;
-    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Reaped();
+    // Our own unreaped child: its pid cannot have been taken by another process meanwhile.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+    const bool ended = pidfd >= 0 && EndsBefore(pidfd, std::chrono::steady_clock::now() + kKilledProcessWait);
+    if (pidfd >= 0)
+        close(pidfd);
+    if (ended && HasEnded())
+        return;
+    // Left running: the event loop reaps it whenever it ends.
+    ReapWhenEnded();
 }
 
 void ChildProcess::Reaped()

@@ -41,8 +41,10 @@ public:
     // anyone polls it, so no ended child lingers as a zombie.
     void ReapWhenEnded();
 
-    // Kills the child's whole process group (a shell's own children too) and reaps the child.
-    // Only for a child started with OwnGroup.
+    // Kills the child's whole process group (a shell's own children too) and reaps the child,
+    // waiting kKilledProcessWait at most: a child that has not ended by then (blocked where a
+    // kill cannot reach it) is left running, reaped by the event loop once it ends. Only for a
+    // child started with OwnGroup.
     void KillGroup();
 
     // The child's process id; 0 before a successful start and once it has been reaped.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // A lock that the programs started with it keep for as long as any of them runs, whatever becomes
@@ -26,10 +28,17 @@ public:
     Outcome Take();
     // The taken lock's descriptor, for the program it is taken for; -1 when not taken.
     int Descriptor() const { return m_fd; }
+    // Notes in the lock file the process group made for the program started with the taken lock
+    // (ChildProcess's OwnGroup), for KillHolders. Without the note no group is killed whole; false
+    // when it could not be written (a lock file this user may not write).
+    bool NoteHoldersGroup(pid_t group) const;
 
-    // Kills every other process that has the lock file open, each with its process group (what
-    // it started goes too), and waits until the killed ones have ended. Our own process group is
-    // never signalled.
+    // Kills every other process that holds the lock (a process that only has the file open is
+    // no holder); a holder in the noted group with all of that group, what the started program
+    // started too. Our own process group is never signalled. Waits kKilledProcessWait at most
+    // for the killed ones to end: one that has not ended by then is left, holding the lock.
+    // Holders it may not look at (another user's, or ones that made themselves unreadable)
+    // cannot be found, so the lock may still be held afterwards.
     void KillHolders() const;
 
 private:

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 PrivateMounts::PrivateMounts()
 {
@@ -53,6 +54,18 @@ bool PrivateMounts::BindFile(const std::string& source, const std::string& targe
     if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
         return Fail("binding " + source + " onto " + target);
     m_mounted.push_back(target);
+    return true;
+}
+
+bool PrivateMounts::Fuse(const std::string& folder, int device)
+{
+    if (!m_whyNot.empty())
+        return false;
+    const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=" + std::to_string(getuid()) +
+                                ",group_id=" + std::to_string(getgid());
+    if (mount("farm-fuse", folder.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        return Fail("mounting a FUSE file system on " + folder);
+    m_mounted.push_back(folder);
     return true;
 }
 

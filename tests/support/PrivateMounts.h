@@ -18,6 +18,8 @@ public:
     bool Tmpfs(const std::string& folder, const std::string& size);
     // The file source also seen at target (an existing file): target becomes a mount point.
     bool BindFile(const std::string& source, const std::string& target);
+    // A FUSE file system over the folder, served through device (an open /dev/fuse) to this user.
+    bool Fuse(const std::string& folder, int device);
 
     const std::string& WhyNot() const { return m_whyNot; }
 

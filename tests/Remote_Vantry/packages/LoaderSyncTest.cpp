@@ -4,11 +4,19 @@
 #include "sync/SyncState.h"
 
 #include "EventPump.h"
+#include "StalledShare.h"
+#include "TestDeadline.h"
+#include "ThreadWithoutCapabilities.h"
 
 #include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include <signal.h>
+
 #include <fstream>
+#include <optional>
 
 namespace {
 class LoaderSyncTest : public PackageSyncFixture {};
@@ -261,3 +269,112 @@ TEST_F(EarlierLoaderTest, WhatALoaderLeftRunningHoldsBackTheNextLoaderUntilItEnd
     const std::string ran = m_folder.ReadFile("runs.txt");
     EXPECT_EQ(ran.substr(runs.size()), "end" + runs.substr(5) + "second\n");
 }
+
+namespace {
+using namespace std::chrono_literals;
+
+class LoaderLockTest : public PackageSyncFixture {
+protected:
+    // A sync after one that left the lock held, with a loader that would note its run; the
+    // operation text it ends with.
+    std::string NextSync()
+    {
+        Script("load.zip", "Load.bat", "echo second >> runs.txt\n");
+        // The program's waits for killed processes come on top of the loader's time-out.
+        StartListener(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+                      "send KEEP_ALIVE_NO_MILK\ntimeout 60000\nexpect-close\n");
+        ClickSync();
+        EXPECT_TRUE(WaitUntilSyncEnds(60000)) << "it waits again and again";
+        EXPECT_EQ(ListenerVerdict(), "PASS");
+        return OperationText();
+    }
+};
+}
+
+TEST_F(LoaderLockTest, AHolderThatMadeItselfUnreadableEndsTheNextSyncWithTheFailureText)
+{
+    RequireIsolatedNetwork();
+    if (QStandardPaths::findExecutable(QStringLiteral("ssh-agent")).isEmpty())
+        GTEST_SKIP() << "needs ssh-agent (openssh-client)";
+    // The agent keeps descriptor 3, the lock, and makes itself unreadable to its own user.
+    Script("load.zip", "Load.bat", "eval $(ssh-agent -s) > /dev/null\necho $SSH_AGENT_PID > agent.pid\n");
+    ASSERT_EQ(Sync(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+                   "send KEEP_ALIVE_NO_MILK\nexpect PROCESSED_FILES|\n" + kNoMoreData),
+              "Sync Complete.");
+    const std::string agentText = m_folder.ReadFile("agent.pid");
+    ASSERT_FALSE(agentText.empty());
+    const pid_t agent = std::stoi(agentText);
+    // Asked to end, it removes its socket.
+    const auto endAgent = qScopeGuard([agent] {
+        kill(agent, SIGTERM);
+        PumpUntil([agent] { return IsGone(agent); }, 10000);
+    });
+    m_timeouts["ExecuteRetries"] = "5";
+    WriteTimeouts();
+
+    std::string text;
+    {
+        const ThreadWithoutCapabilities ordinaryUser;
+        ASSERT_TRUE(ordinaryUser.Dropped());
+        text = NextSync();
+    }
+    EXPECT_EQ(text, "Failed to start the Loading process.");
+    EXPECT_FALSE(m_folder.Exists("runs.txt"));
+    EXPECT_FALSE(IsGone(agent)) << "a holder it cannot see it does not kill";
+}
+
+namespace {
+struct StuckLoaderCase {
+    const char* label;
+    bool restart;  // the program starts again between the two syncs
+};
+
+void PrintTo(const StuckLoaderCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class StuckLoaderTest : public LoaderLockTest, public ::testing::WithParamInterface<StuckLoaderCase> {};
+}
+
+TEST_P(StuckLoaderTest, ALoaderAKillCannotEndIsLeftAndTheWindowGoesOn)
+{
+    RequireIsolatedNetwork();
+    QTemporaryDir shareFolder;
+    ASSERT_TRUE(shareFolder.isValid());
+    std::optional<StalledShare> share(std::in_place, shareFolder.path().toStdString());
+    if (!share->Ready())
+        GTEST_SKIP() << "needs a FUSE mount of its own: " << share->WhyNot();
+    // A wait without bound must fail the run, not stall it.
+    const TestDeadline deadline(150s, "ALoaderAKillCannotEndIsLeftAndTheWindowGoesOn");
+    Script("load.zip", "Load.bat",
+           "echo $$ > loader.pid\n[ -e '" + shareFolder.path().toStdString() + "/Herd.dat' ]\n");
+    m_timeouts["ExecuteRetries"] = "100000";
+    MakeDialog();
+    StartListener(Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+                  "send KEEP_ALIVE_NO_MILK\ntimeout 60000\nexpect-close\n");
+    ClickSync();
+    ASSERT_TRUE(PumpUntil([&] { return share->HasTakenARequest(); }, 30000)) << "the loader waits for the share";
+    // Read afresh at each tick: the loader's time-out comes at once.
+    m_timeouts["ExecuteRetries"] = "1";
+    WriteTimeouts();
+    ASSERT_TRUE(WaitUntilSyncEnds(60000));
+    EXPECT_EQ(OperationText(), "Timed out waiting for 'Load.bat'to complete.");
+    EXPECT_EQ(ListenerVerdict(), "PASS");
+    const pid_t loader = std::stoi(m_folder.ReadFile("loader.pid"));
+    EXPECT_FALSE(IsGone(loader)) << "the kill cannot end it: it is left";
+
+    if (GetParam().restart)
+        MakeDialog();
+    EXPECT_EQ(NextSync(), "Failed to start the Loading process.");
+    EXPECT_FALSE(m_folder.Exists("runs.txt"));
+
+    share.reset();
+    EXPECT_TRUE(PumpUntil([loader] { return IsGone(loader); }, 10000)) << "killed, it ends once the share lets go";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StuckLoaderTest,
+                         ::testing::Values(StuckLoaderCase{"SameProgram", false}, StuckLoaderCase{"AfterARestart", true}),
+                         [](const ::testing::TestParamInfo<StuckLoaderCase>& info) {
+                             return std::string(info.param.label);
+                         });

@@ -2,6 +2,9 @@
 #include "ProcessLook.h"
 #include "ProgramCommand.h"
 #include "ProcessSignals.h"
+#include "EventPump.h"
+#include "StalledShare.h"
+#include "TestDeadline.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -138,6 +143,30 @@ TEST_F(ChildProcessTest, KillGroupEndsTheShellAndWhatItStarted)
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(backgroundGone) << "the loader's own child was killed with it";
+}
+
+TEST_F(ChildProcessTest, KillGroupLeavesAChildThatCannotEndAndReapsItOnceItDoes)
+{
+    ASSERT_EQ(mkdir(P("share").c_str(), 0700), 0);
+    std::optional<StalledShare> share(std::in_place, P("share"));
+    if (!share->Ready())
+        GTEST_SKIP() << "needs a FUSE mount of its own: " << share->WhyNot();
+    // A kill that waits for ever must fail the run, not stall it.
+    const TestDeadline deadline(120s, "KillGroupLeavesAChildThatCannotEndAndReapsItOnceItDoes");
+    Script("Load.bat", "[ -e share/file ]\n");
+    ChildProcess child;
+    ASSERT_TRUE(Start(child, "Load.bat", {}, ChildProcess::Grouping::OwnGroup));
+    const pid_t pid = child.Pid();
+    ASSERT_TRUE(PumpUntil([&] { return share->HasTakenARequest(); }, 10000)) << "the child waits for the share";
+
+    child.KillGroup();
+    EXPECT_EQ(child.Pid(), pid) << "left, not reaped";
+    EXPECT_FALSE(IsGone(pid));
+
+    share.reset();
+    EXPECT_TRUE(PumpUntil([pid] { return !std::ifstream("/proc/" + std::to_string(pid) + "/stat"); }, 10000))
+        << "reaped as soon as it ends, with nobody asking";
+    EXPECT_EQ(child.Pid(), 0);
 }
 
 TEST_F(ChildProcessTest, NewSessionDetachesTheChild)
