@@ -352,6 +352,11 @@ void CScannerDlg::OnTimer(int id)
     if (id != kBatchTimer)
         return;
     m_timers.KillTimer(kBatchTimer);
+    // A slow page is no silence: closing now would cut it and leave the rest in the feeder.
+    if (SourceBusy()) {
+        m_timers.SetTimer(kBatchTimer, kBusyCheckMs);
+        return;
+    }
     if (CanClose()) {
         CloseSource();
         OnSourceClosed();

@@ -43,9 +43,11 @@ public:
         IDC_SUPPLIER_LABEL = 1048,
         IDC_CURRENT_SCANNER = 1054,
     };
-    // Restarted by every page; it ends the batch when the scanner has been quiet that long.
+    // Restarted by every page; it ends the batch when the scanner has been quiet that long and
+    // has nothing under way. While a page is still being read it looks again every kBusyCheckMs.
     static constexpr int kBatchTimer = 1000;
     static constexpr int kBatchQuietMs = 5000;
+    static constexpr int kBusyCheckMs = 1000;
 
     explicit CScannerDlg(QWidget* parent = nullptr);
     ~CScannerDlg() override;
@@ -136,6 +138,8 @@ private:
     void ReportScannerGivenUp();
     void ReleaseAndUnload();
     void ShowNewPage(std::unique_ptr<CxImage> page);
+    // A page that could not be stored (the system's error number) ends the batch at once.
+    void StopAtUnstoredPage(int error);
     // Batch end: a device that failed or stopped answering is named, with the pages kept.
     void ReportDeviceFailure();
 

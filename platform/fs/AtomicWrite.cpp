@@ -76,7 +76,13 @@ int WriteThroughTemporary(const std::string& fsPath, const std::string& temporar
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writer)
 {
-    return WriteFsFileAtomically(ToFsName(path), writer);
+    return WriteFileAtomicallyError(path, writer) == 0;
+}
+
+int WriteFileAtomicallyError(const std::string& path, const std::function<bool(FILE*)>& writer)
+{
+    const std::string fsPath = ToFsName(path);
+    return WriteThroughTemporary(fsPath, fsPath + ".XXXXXX", 0, writer);
 }
 
 bool WriteFsFileAtomically(const std::string& fsPath, const std::function<bool(FILE*)>& writer)
