@@ -137,15 +137,21 @@ TEST_F(ScanBatchTest, UnsavedPageIsNeitherCountedNorKept)
 {
     const struct {
         const char* obstacle;
+        // A small disk mounted there (below Scanned Documents), or none.
+        const char* fullDisk;
         int error;
-    } cases[] = {{"a folder named tmp.tif", EISDIR}, {"a full disk", ENOSPC}};
+    } cases[] = {
+        {"a folder named tmp.tif", nullptr, EISDIR},
+        {"a full disk", "", ENOSPC},
+        {"no room in the page's folder, on a disk of its own", "/Unprocessed", ENOSPC},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.obstacle);
         PrivateMounts mounts;
-        if (c.error == EISDIR) {
+        if (!c.fullDisk) {
             m_folder.MakeFolder("Scanned Documents/tmp.tif");
         } else {
-            if (!mounts.Tmpfs(GetScannedDocumentsDir(), "16k"))
+            if (!mounts.Tmpfs(GetScannedDocumentsDir() + c.fullDisk, "16k"))
                 GTEST_SKIP() << mounts.WhyNot();
             MakeSupplierFolders();
         }
