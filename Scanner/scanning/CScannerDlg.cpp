@@ -353,7 +353,7 @@ void CScannerDlg::OnTimer(int id)
         return;
     m_timers.KillTimer(kBatchTimer);
     // A slow page is no silence: closing now would cut it and leave the rest in the feeder.
-    if (SourceBusy()) {
+    if (m_nUnstoredPageError == 0 && SourceBusy()) {
         m_timers.SetTimer(kBatchTimer, kBusyCheckMs);
         return;
     }
@@ -386,6 +386,7 @@ void CScannerDlg::OnSourceClosed()
     UpdatePaging();
     setEnabled(true);
     ReportDeviceFailure();
+    ReportUnstoredPage();
 }
 
 void CScannerDlg::OnTransferCancelled()

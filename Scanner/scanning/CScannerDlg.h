@@ -76,6 +76,8 @@ public:
     // Scanning a batch.
     void ScanDocuments(bool oneSided, int32_t scanning);
     void CopyImage(TW_HANDLE hBitmap, const TW_IMAGEINFO& info) override;
+    // Once a page could not be stored, the pages still waiting are dropped.
+    int ShouldTransfer(const TW_IMAGEINFO& info) override;
     void OnSourceClosed() override;
     void OnTransferCancelled() override;
     // LastScanner.VKN in the current directory, from the application object's saved pair.
@@ -138,8 +140,8 @@ private:
     void ReportScannerGivenUp();
     void ReleaseAndUnload();
     void ShowNewPage(std::unique_ptr<CxImage> page);
-    // A page that could not be stored (the system's error number) ends the batch at once.
-    void StopAtUnstoredPage(int error);
+    // Told once, after the scanner was stopped.
+    void ReportUnstoredPage();
     // Batch end: a device that failed or stopped answering is named, with the pages kept.
     void ReportDeviceFailure();
 
@@ -150,6 +152,8 @@ private:
     void OnSourceEvent();
 
     QSocketNotifier* m_sourceEvents = nullptr;
+    // The system's error number of a page that could not be stored: the batch ends at it.
+    int m_nUnstoredPageError = 0;
     // The supplier combo as the type-ahead sees it; the combo owns it.
     SupplierCombo* m_supplierCombo = nullptr;
 };

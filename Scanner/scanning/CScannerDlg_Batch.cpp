@@ -279,7 +279,10 @@ void CScannerDlg::CopyImage(TW_HANDLE hBitmap, const TW_IMAGEINFO&)
     ScanBatch::StoredPage stored = m_batch.StorePage(dib, DsmGlobalSize(m_hTwainDll, hBitmap));
     DsmGlobalUnlock(m_hTwainDll, hBitmap);
     if (stored.error != 0) {
-        StopAtUnstoredPage(stored.error);
+        // The batch ends as soon as this transfer has returned: every further sheet would be
+        // pulled through the scanner and lost.
+        m_nUnstoredPageError = stored.error;
+        m_timers.SetTimer(kBatchTimer, 0);
         return;
     }
     if (stored.image)
@@ -287,15 +290,19 @@ void CScannerDlg::CopyImage(TW_HANDLE hBitmap, const TW_IMAGEINFO&)
     m_timers.SetTimer(kBatchTimer, kBatchQuietMs);
 }
 
-// The scanner stops before the box is shown: every further sheet would be pulled through and
-// lost. The batch then ends as its timer ends it, once the transfer under way has returned.
-void CScannerDlg::StopAtUnstoredPage(int error)
+int CScannerDlg::ShouldTransfer(const TW_IMAGEINFO&)
 {
+    return m_nUnstoredPageError != 0 ? 2 : 0;
+}
+
+void CScannerDlg::ReportUnstoredPage()
+{
+    if (m_nUnstoredPageError == 0)
+        return;
     const int32_t kept = m_batch.m_nDocCount + m_batch.m_nBlankCount;
-    StopSourceEvents();
-    CloseSource();
-    ShowBox(UnstoredPageText(kept + 1, SystemErrorText(error), kept), BoxIcon::Exclamation, BoxButtons::Ok);
-    m_timers.SetTimer(kBatchTimer, 0);
+    const std::string text = UnstoredPageText(kept + 1, SystemErrorText(m_nUnstoredPageError), kept);
+    m_nUnstoredPageError = 0;
+    ShowBox(text, BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
 // Pages are shown as they arrive: the first above, the second below, and from the third on the

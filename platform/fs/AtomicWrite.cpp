@@ -72,6 +72,13 @@ int WriteThroughTemporary(const std::string& fsPath, const std::string& temporar
     SyncFolder(FolderOf(fsPath));
     return 0;
 }
+
+// "page.tif.Xy12Ab": the temporary name does not end in the target's extension, so a folder scan
+// for pages never picks one up.
+int WriteFsThroughTemporary(const std::string& fsPath, const std::function<bool(FILE*)>& writer)
+{
+    return WriteThroughTemporary(fsPath, fsPath + ".XXXXXX", 0, writer);
+}
 }
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writer)
@@ -81,15 +88,12 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*
 
 int WriteFileAtomicallyError(const std::string& path, const std::function<bool(FILE*)>& writer)
 {
-    const std::string fsPath = ToFsName(path);
-    return WriteThroughTemporary(fsPath, fsPath + ".XXXXXX", 0, writer);
+    return WriteFsThroughTemporary(ToFsName(path), writer);
 }
 
 bool WriteFsFileAtomically(const std::string& fsPath, const std::function<bool(FILE*)>& writer)
 {
-    // "page.tif.Xy12Ab": the temporary name does not end in the target's extension, so a
-    // folder scan for pages never picks one up.
-    return WriteThroughTemporary(fsPath, fsPath + ".XXXXXX", 0, writer) == 0;
+    return WriteFsThroughTemporary(fsPath, writer) == 0;
 }
 
 bool CopyFileAtomically(const std::string& fromFsPath, const std::string& toFsPath, unsigned mode)

@@ -184,6 +184,14 @@ TEST_F(ScannerDlgSaneTest, FullDiskEndsTheBatchOnceWithTheReason)
     }
     expected.sort();
     EXPECT_EQ(TreeBelow(GetScannedDocumentsDir()), expected) << "a page file left half written, or tmp.tif";
+
+    // The source was closed as TWAIN has it: the next batch starts, and ends at its first page.
+    PressScan(9);
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 9; }, 60000)) << "the next batch did not end";
+    ASSERT_EQ(m_boxes.Texts().size(), 2u) << "the next batch did not start";
+    EXPECT_EQ(m_boxes.Texts()[1], "Page 1 could not be saved: No space left on device. Scanning was stopped. No pages "
+                                  "of this batch were kept.");
+    EXPECT_TRUE(m_dlg->isEnabled());
 }
 
 // A jam ends the batch at once and a message names SANE's reason. The test backend may never
