@@ -352,6 +352,11 @@ void CScannerDlg::OnTimer(int id)
     if (id != kBatchTimer)
         return;
     m_timers.KillTimer(kBatchTimer);
+    // A slow page is no silence: closing now would cut it and leave the rest in the feeder.
+    if (m_nUnstoredPageError == 0 && SourceBusy()) {
+        m_timers.SetTimer(kBatchTimer, kBusyCheckMs);
+        return;
+    }
     if (CanClose()) {
         CloseSource();
         OnSourceClosed();
@@ -381,6 +386,7 @@ void CScannerDlg::OnSourceClosed()
     UpdatePaging();
     setEnabled(true);
     ReportDeviceFailure();
+    ReportUnstoredPage();
 }
 
 void CScannerDlg::OnTransferCancelled()

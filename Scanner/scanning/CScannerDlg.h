@@ -43,9 +43,11 @@ public:
         IDC_SUPPLIER_LABEL = 1048,
         IDC_CURRENT_SCANNER = 1054,
     };
-    // Restarted by every page; it ends the batch when the scanner has been quiet that long.
+    // Restarted by every page; it ends the batch when the scanner has been quiet that long and
+    // has nothing under way. While a page is still being read it looks again every kBusyCheckMs.
     static constexpr int kBatchTimer = 1000;
     static constexpr int kBatchQuietMs = 5000;
+    static constexpr int kBusyCheckMs = 1000;
 
     explicit CScannerDlg(QWidget* parent = nullptr);
     ~CScannerDlg() override;
@@ -74,6 +76,8 @@ public:
     // Scanning a batch.
     void ScanDocuments(bool oneSided, int32_t scanning);
     void CopyImage(TW_HANDLE hBitmap, const TW_IMAGEINFO& info) override;
+    // Once a page could not be stored, the pages still waiting are dropped.
+    int ShouldTransfer(const TW_IMAGEINFO& info) override;
     void OnSourceClosed() override;
     void OnTransferCancelled() override;
     // LastScanner.VKN in the current directory, from the application object's saved pair.
@@ -136,6 +140,8 @@ private:
     void ReportScannerGivenUp();
     void ReleaseAndUnload();
     void ShowNewPage(std::unique_ptr<CxImage> page);
+    // Told once, after the scanner was stopped.
+    void ReportUnstoredPage();
     // Batch end: a device that failed or stopped answering is named, with the pages kept.
     void ReportDeviceFailure();
 
@@ -146,6 +152,8 @@ private:
     void OnSourceEvent();
 
     QSocketNotifier* m_sourceEvents = nullptr;
+    // The system's error number of a page that could not be stored: the batch ends at it.
+    int m_nUnstoredPageError = 0;
     // The supplier combo as the type-ahead sees it; the combo owns it.
     SupplierCombo* m_supplierCombo = nullptr;
 };

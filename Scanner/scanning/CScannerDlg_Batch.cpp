@@ -93,6 +93,14 @@ std::string DeviceFailureText(TW_UINT16 condition, const std::string& reason, in
     return text + KeptPages(keptPages);
 }
 
+// "Page 5 could not be saved: No space left on device. Scanning was stopped. 4 pages of this
+// batch were kept."
+std::string UnstoredPageText(int32_t page, const std::string& reason, int32_t keptPages)
+{
+    return "Page " + std::to_string(page) + " could not be saved: " + reason + ". Scanning was stopped. " +
+           KeptPages(keptPages);
+}
+
 std::tm LocalNow()
 {
     const std::time_t now = std::time(nullptr);
@@ -270,9 +278,31 @@ void CScannerDlg::CopyImage(TW_HANDLE hBitmap, const TW_IMAGEINFO&)
     const void* dib = DsmGlobalLock(m_hTwainDll, hBitmap);
     ScanBatch::StoredPage stored = m_batch.StorePage(dib, DsmGlobalSize(m_hTwainDll, hBitmap));
     DsmGlobalUnlock(m_hTwainDll, hBitmap);
+    if (stored.error != 0) {
+        // The batch ends as soon as this transfer has returned: every further sheet would be
+        // pulled through the scanner and lost.
+        m_nUnstoredPageError = stored.error;
+        m_timers.SetTimer(kBatchTimer, 0);
+        return;
+    }
     if (stored.image)
         ShowNewPage(std::move(stored.image));
     m_timers.SetTimer(kBatchTimer, kBatchQuietMs);
+}
+
+int CScannerDlg::ShouldTransfer(const TW_IMAGEINFO&)
+{
+    return m_nUnstoredPageError != 0 ? 2 : 0;
+}
+
+void CScannerDlg::ReportUnstoredPage()
+{
+    if (m_nUnstoredPageError == 0)
+        return;
+    const int32_t kept = m_batch.m_nDocCount + m_batch.m_nBlankCount;
+    const std::string text = UnstoredPageText(kept + 1, SystemErrorText(m_nUnstoredPageError), kept);
+    m_nUnstoredPageError = 0;
+    ShowBox(text, BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
 // Pages are shown as they arrive: the first above, the second below, and from the third on the

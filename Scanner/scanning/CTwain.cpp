@@ -422,6 +422,18 @@ bool CTwain::GetImage(const TW_IMAGEINFO& info)
     return pendingXfers.Count != 0;
 }
 
+bool CTwain::SourceBusy()
+{
+    if (!m_bSourceEnabled)
+        return false;
+    TW_PENDINGXFERS pending {};
+    if (CallDSM(&pending, MSG_GET, &m_AppId, &m_SourceId, DG_CONTROL, DAT_PENDINGXFERS))
+        return pending.Count != 0;
+    if (m_Status.ConditionCode == TWCC_CHECKDEVICEONLINE)
+        NoteDeviceCondition();
+    return false;
+}
+
 bool CTwain::GetEventDescriptor(TW_INT32& fd)
 {
     if (!IsReady())

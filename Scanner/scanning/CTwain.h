@@ -47,6 +47,11 @@ public:
     void TransferImages();
     bool GetImage(const TW_IMAGEINFO& info);
 
+    // Whether the enabled source is still at work: pages waiting, a page being read or the next
+    // sheet being fed (a pending count other than 0; -1 is "more, number unknown"). A source that
+    // reports its device silent counts as done, its condition noted as the device's.
+    bool SourceBusy();
+
     // The descriptor that turns readable when the enabled source has an event: while it is
     // readable the dialog offers a message to ProcessMessage. Valid until the source closes.
     bool GetEventDescriptor(TW_INT32& fd);

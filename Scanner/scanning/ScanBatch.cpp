@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -28,6 +29,11 @@ void SetAsideLeftoverPage()
         if (MoveNoReplace(temp, GetScannedDocumentsDir() + "/tmp recovered " + std::to_string(n) + ".tif"))
             return;
     }
+}
+
+bool NoRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
 }
 
 std::string FormatMoveFailure(const std::string& from, const std::string& to)
@@ -77,9 +83,12 @@ ScanBatch::StoredPage ScanBatch::StorePage(const void* packedDib, size_t size)
     CxImage page(CXIMAGE_FORMAT_TIF);
     page.CreateFromHANDLE(packedDib, size);
     SetAsideLeftoverPage();
-    // The save is atomic: the size read below is that of this page's complete, closed file.
-    if (!page.Save(TempScanFilePath(), CXIMAGE_FORMAT_TIF))
-        return KeepUnsavedPage(std::move(page));
+    // The save is atomic: the size read below is that of this page's complete, closed file, and a
+    // failed save leaves nothing.
+    StoredPage unsaved;
+    unsaved.error = page.SaveError(TempScanFilePath(), CXIMAGE_FORMAT_TIF);
+    if (unsaved.error != 0)
+        return unsaved;
     return FileSavedPage(SizeOfFile(TempScanFilePath()));
 }
 
@@ -87,9 +96,18 @@ ScanBatch::StoredPage ScanBatch::FileSavedPage(long long size)
 {
     StoredPage stored;
     stored.blank = size < kBlankPageLimit;
-    const std::string target = stored.blank ? PageFilePath(m_strBlanksFolder, m_strBatchTime, ++m_nBlankCount)
-                                            : PageFilePath(m_strUnprocessedFolder, m_strBatchTime, ++m_nDocCount);
-    stored.path = MovePageFile(target, stored.blank);
+    int32_t& counter = stored.blank ? m_nBlankCount : m_nDocCount;
+    const std::string target =
+        PageFilePath(stored.blank ? m_strBlanksFolder : m_strUnprocessedFolder, m_strBatchTime, counter + 1);
+    const int error = MoveNoReplaceError(TempScanFilePath(), target);
+    if (NoRoom(error)) {
+        // Set apart it would only keep the disk full: the batch ends at this page.
+        DeleteFile(TempScanFilePath());
+        stored.error = error;
+        return stored;
+    }
+    ++counter;
+    stored.path = error == 0 ? target : KeepUnmovedPage(target, stored.blank);
     if (!stored.blank) {
         stored.image = std::make_unique<CxImage>(CXIMAGE_FORMAT_TIF);
         stored.image->Load(stored.path, CXIMAGE_FORMAT_TIF);
@@ -97,23 +115,11 @@ ScanBatch::StoredPage ScanBatch::FileSavedPage(long long size)
     return stored;
 }
 
-// The target's path, or where the page file had to stay when it could not be moved there.
-std::string ScanBatch::MovePageFile(const std::string& target, bool blank)
+// Where the page file had to stay when it could not be moved to its target.
+std::string ScanBatch::KeepUnmovedPage(const std::string& target, bool blank)
 {
     const std::string temp = TempScanFilePath();
-    if (MoveNoReplace(temp, target))
-        return target;
     ShowBox(FormatMoveFailure(temp, target), BoxIcon::Plain, BoxButtons::Ok);
     const std::string kept = UnmovedPagePath(target, blank);
     return MoveNoReplace(temp, kept) ? kept : temp;
-}
-
-// A page that could not be written at all (a full disk) is neither counted nor moved; it is
-// still shown from memory so that the user sees which page is missing from the folders.
-ScanBatch::StoredPage ScanBatch::KeepUnsavedPage(CxImage page)
-{
-    ShowBox("Failed to save " + TempScanFilePath(), BoxIcon::Exclamation, BoxButtons::Ok);
-    StoredPage stored;
-    stored.image = std::make_unique<CxImage>(std::move(page));
-    return stored;
 }

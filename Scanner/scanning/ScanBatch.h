@@ -12,7 +12,8 @@
 // (G4 for 1-bit pages), sorted by that file's size into a blank or a document page, and moved
 // under the batch's time-stamp and its own counter into the supplier's Blanks or Unprocessed
 // folder. A page is never lost: until the move it lies as tmp.tif (set apart as "tmp recovered N.tif"
-// before the next page is saved there), afterwards under its name.
+// before the next page is saved there), afterwards under its name. A page that cannot be written,
+// or finds no room in its folder, is kept nowhere: no part of it is left, and the batch must end.
 class ScanBatch {
 public:
     // A saved page file below this many bytes holds a blank page.
@@ -24,6 +25,9 @@ public:
         std::string path;
         // A document page as loaded back from its file; null for a blank page.
         std::unique_ptr<CxImage> image;
+        // The system's error number when the page could not be stored: it is neither counted nor
+        // kept then. 0 for a stored page.
+        int error = 0;
     };
 
     // Empties the batch fields and both counters.
@@ -46,8 +50,7 @@ public:
 
 private:
     StoredPage FileSavedPage(long long size);
-    std::string MovePageFile(const std::string& target, bool blank);
-    StoredPage KeepUnsavedPage(CxImage page);
+    std::string KeepUnmovedPage(const std::string& target, bool blank);
 };
 
 // Bytes of a file, or -1 when it cannot be opened (cp1252 path).

@@ -72,18 +72,28 @@ int WriteThroughTemporary(const std::string& fsPath, const std::string& temporar
     SyncFolder(FolderOf(fsPath));
     return 0;
 }
+
+// "page.tif.Xy12Ab": the temporary name does not end in the target's extension, so a folder scan
+// for pages never picks one up.
+int WriteFsThroughTemporary(const std::string& fsPath, const std::function<bool(FILE*)>& writer)
+{
+    return WriteThroughTemporary(fsPath, fsPath + ".XXXXXX", 0, writer);
+}
 }
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writer)
 {
-    return WriteFsFileAtomically(ToFsName(path), writer);
+    return WriteFileAtomicallyError(path, writer) == 0;
+}
+
+int WriteFileAtomicallyError(const std::string& path, const std::function<bool(FILE*)>& writer)
+{
+    return WriteFsThroughTemporary(ToFsName(path), writer);
 }
 
 bool WriteFsFileAtomically(const std::string& fsPath, const std::function<bool(FILE*)>& writer)
 {
-    // "page.tif.Xy12Ab": the temporary name does not end in the target's extension, so a
-    // folder scan for pages never picks one up.
-    return WriteThroughTemporary(fsPath, fsPath + ".XXXXXX", 0, writer) == 0;
+    return WriteFsThroughTemporary(fsPath, writer) == 0;
 }
 
 bool CopyFileAtomically(const std::string& fromFsPath, const std::string& toFsPath, unsigned mode)

@@ -9,6 +9,8 @@
 // A writer that returns false, or any failure, leaves the target as it was and no temporary
 // file behind. The new file keeps the permissions of the one it replaces.
 bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writer);
+// The same write; 0 or the system's error number of the step that failed (ENOSPC on a full disk).
+int WriteFileAtomicallyError(const std::string& path, const std::function<bool(FILE*)>& writer);
 // The same for a file-system name, taken as it is.
 bool WriteFsFileAtomically(const std::string& fsPath, const std::function<bool(FILE*)>& writer);
 

@@ -222,20 +222,25 @@ int MakeFolder(const std::string& path)
 
 bool MoveNoReplace(const std::string& from, const std::string& to)
 {
+    return MoveNoReplaceError(from, to) == 0;
+}
+
+int MoveNoReplaceError(const std::string& from, const std::string& to)
+{
     const std::string fsFrom = ToFsName(from), fsTo = ToFsName(to);
     int error = RenameNoReplace(fsFrom, fsTo);
     if (error == EXDEV)
         error = CopyExclusive(fsFrom, fsTo);
     else if (error == 0)
-        return true;
+        return 0;
     if (error == EEXIST && IsCopy(fsTo, fsFrom))
         error = 0;
     if (error != 0)
-        return false;
+        return error;
     // The page is whole under its new name: the original goes. Killed before this, the page is
     // in both places, and the next move of it ends here.
     unlink(fsFrom.c_str());
-    return true;
+    return 0;
 }
 
 bool CopyNoReplace(const std::string& from, const std::string& to)

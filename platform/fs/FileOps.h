@@ -22,6 +22,9 @@ bool IsSymbolicLink(const std::string& path);
 // copy is written under a temporary name in the target's folder, flushed to disk and only then
 // given its name, so the target name never shows a part of a file.
 bool MoveNoReplace(const std::string& from, const std::string& to);
+// The same move; 0 or the system's error number (EEXIST when the target exists, ENOSPC when a
+// copy across file systems found no room).
+int MoveNoReplaceError(const std::string& from, const std::string& to);
 // Copies a file, as the move does; fails when the target exists.
 bool CopyNoReplace(const std::string& from, const std::string& to);
 // The same copy; 0 or the system's error number (EEXIST when the target exists).

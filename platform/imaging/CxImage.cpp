@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 
@@ -148,13 +149,18 @@ bool CxImage::Load(const std::string& path, uint32_t imageType)
 
 bool CxImage::Save(const std::string& path, uint32_t imageType)
 {
+    return SaveError(path, imageType) == 0;
+}
+
+int CxImage::SaveError(const std::string& path, uint32_t imageType)
+{
     if (!IsValid())
-        return false;
+        return EINVAL;
     // A failed save leaves whatever stood under the name before: a page is never lost or cut short.
-    if (!WriteFileAtomically(path, [&](FILE* file) { return Encode(file, imageType); }))
-        return false;
-    m_data->path = path;
-    return true;
+    const int error = WriteFileAtomicallyError(path, [&](FILE* file) { return Encode(file, imageType); });
+    if (error == 0)
+        m_data->path = path;
+    return error;
 }
 
 bool CxImage::Encode(FILE* file, uint32_t)

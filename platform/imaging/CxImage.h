@@ -37,6 +37,9 @@ public:
     bool Load(const std::string& path, uint32_t imageType = CXIMAGE_FORMAT_TIF);
     // Always TIFF; a successful save records the path. A failed save leaves no file behind.
     bool Save(const std::string& path, uint32_t imageType = CXIMAGE_FORMAT_TIF);
+    // The same save; 0 or the system's error number of the failed write (EINVAL for an image
+    // without pixels).
+    int SaveError(const std::string& path, uint32_t imageType = CXIMAGE_FORMAT_TIF);
     // TIFF into a file the caller opened for writing.
     bool Encode(FILE* file, uint32_t imageType = CXIMAGE_FORMAT_TIF);
     // 5 = LZW for this image's TIFF writes; anything else = by bit depth.

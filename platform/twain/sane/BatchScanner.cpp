@@ -69,6 +69,7 @@ void BatchScanner::Start(std::shared_ptr<ScanDevice> device, int pageLimit)
         m_shared->pagesRead = 0;
         m_shared->running = true;
     }
+    m_shared->lastSign = std::chrono::steady_clock::now();
     m_shared->cancel = false;
     m_thread = std::thread(&BatchScanner::Run, m_shared, std::move(device), pageLimit);
 }
@@ -98,7 +99,8 @@ bool BatchScanner::GivenUp() const
 void BatchScanner::Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<ScanDevice>& device,
                        int pageLimit)
 {
-    ReadPages(*shared, *device, pageLimit);
+    WatchedDevice watched(*device, shared->lastSign);
+    ReadPages(*shared, watched, pageLimit);
     {
         std::lock_guard lock(shared->mutex);
         shared->running = false;
@@ -151,5 +153,8 @@ void BatchScanner::DropPages()
 BatchState BatchScanner::State() const
 {
     std::lock_guard lock(m_shared->mutex);
-    return {m_shared->pages.size(), m_shared->finished, m_shared->endStatus, m_shared->pagesRead, m_givenUp};
+    const auto silence = m_shared->finished ? std::chrono::steady_clock::duration::zero()
+                                            : std::chrono::steady_clock::now() - m_shared->lastSign.load();
+    return {m_shared->pages.size(), m_shared->finished, m_shared->endStatus, m_shared->pagesRead, m_givenUp,
+            std::chrono::duration_cast<std::chrono::milliseconds>(silence)};
 }

@@ -3,6 +3,7 @@
 #include "ScanDevice.h"
 #include "ScannedPage.h"
 #include "SourceEvent.h"
+#include "WatchedDevice.h"
 
 #include <atomic>
 #include <chrono>
@@ -64,6 +65,8 @@ private:
         bool finished = true;
         SANE_Status endStatus = SANE_STATUS_GOOD;
         int pagesRead = 0;
+        // The device's last sign of life, or the batch's start.
+        WatchedDevice::Stamp lastSign;
     };
 
     static void Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<ScanDevice>& device, int pageLimit);

@@ -177,8 +177,13 @@ TwainResult SaneSource::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS& pending
         BackToEnabled();
         return Succeeded();
     }
+    // Asked while enabled, the count says whether the scanner is still at work; a device that
+    // has fallen silent is reported, so that the client ends the batch rather than wait on.
     if (msg == MSG_GET) {
-        pending.Count = static_cast<TW_UINT16>(m_batch.State().readyPages + (m_hasCurrent ? 1 : 0));
+        const BatchState batch = m_batch.State();
+        if (m_state >= 5 && DeviceSilent(batch))
+            return Failed(TWCC_CHECKDEVICEONLINE);
+        pending.Count = m_state >= 5 ? PendingCount(batch, m_hasCurrent) : 0;
         return Succeeded();
     }
     return Failed(TWCC_BADPROTOCOL);

@@ -37,3 +37,16 @@ TW_UINT16 DeviceCondition(const BatchState& batch)
         return TWCC_OPERATIONERROR;
     }
 }
+
+TW_UINT16 PendingCount(const BatchState& batch, bool hasCurrent)
+{
+    const size_t waiting = batch.readyPages + (hasCurrent ? 1 : 0);
+    if (waiting > 0)
+        return static_cast<TW_UINT16>(waiting);
+    return batch.finished || batch.givenUp ? 0 : static_cast<TW_UINT16>(-1);
+}
+
+bool DeviceSilent(const BatchState& batch)
+{
+    return batch.givenUp || (!batch.finished && batch.silence >= kDeviceSilenceBound);
+}

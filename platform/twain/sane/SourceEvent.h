@@ -4,6 +4,7 @@
 
 #include <sane/sane.h>
 
+#include <chrono>
 #include <cstddef>
 
 // Where a batch stands, read at one moment.
@@ -14,7 +15,13 @@ struct BatchState {
     int pagesRead = 0;
     // The device did not let go of its thread in time and was given up.
     bool givenUp = false;
+    // How long the device of a running batch has said nothing; zero once the batch has ended.
+    std::chrono::milliseconds silence {0};
 };
+
+// A device that says nothing for this long in the middle of a batch (no page started, no data)
+// is a scanner that does not respond: a slow one keeps sending.
+inline constexpr std::chrono::seconds kDeviceSilenceBound {30};
 
 // What an enabled source has to tell the application: MSG_XFERREADY while pages wait;
 // MSG_CLOSEDSREQ once, when the batch stopped on an error, found the feeder empty before its
@@ -26,3 +33,11 @@ TW_UINT16 NextSourceEvent(const BatchState& batch, bool closeRequested);
 // normal end (feeder empty, page limit, cancel), TWCC_CHECKDEVICEONLINE for a device given up,
 // else the condition nearest to the device's failure.
 TW_UINT16 DeviceCondition(const BatchState& batch);
+
+// The pending count an enabled source reports: the pages waiting, else 0xFFFF (TWAIN's -1: more
+// to come, number unknown) while its batch still runs, since a page may be under way; 0 once
+// the batch has ended.
+TW_UINT16 PendingCount(const BatchState& batch, bool hasCurrent);
+
+// The device was given up, or its batch runs and it has been silent for kDeviceSilenceBound.
+bool DeviceSilent(const BatchState& batch);

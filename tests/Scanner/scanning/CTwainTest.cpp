@@ -503,6 +503,46 @@ TEST_F(CTwainTest, DisableWithCheckStatusDisablesAndNotesTheLostDevice)
     }
 }
 
+// The source is asked whether it is still at work only while enabled; a source that reports its
+// device silent counts as done, and that condition is kept as the device's.
+TEST_F(CTwainTest, SourceBusyWhilePagesAreUnderWay)
+{
+    const Triplet asked {DAT_PENDINGXFERS, MSG_GET};
+    const Triplet words {DAT_STATUSUTF8, MSG_GET};
+    const struct {
+        bool enabled;
+        TW_UINT16 rc;
+        TW_UINT16 count;
+        TW_UINT16 condition;
+        bool busy;
+        TW_UINT16 deviceCondition;
+        std::vector<Triplet> calls;
+    } cases[] = {
+        {false, TWRC_SUCCESS, 0xFFFF, TWCC_SUCCESS, false, TWCC_SUCCESS, {}},
+        {true, TWRC_SUCCESS, 0xFFFF, TWCC_SUCCESS, true, TWCC_SUCCESS, {asked}},
+        {true, TWRC_SUCCESS, 2, TWCC_SUCCESS, true, TWCC_SUCCESS, {asked}},
+        {true, TWRC_SUCCESS, 0, TWCC_SUCCESS, false, TWCC_SUCCESS, {asked}},
+        {true, TWRC_FAILURE, 0, TWCC_CHECKDEVICEONLINE, false, TWCC_CHECKDEVICEONLINE, {asked, words}},
+        {true, TWRC_FAILURE, 0, TWCC_SEQERROR, false, TWCC_SUCCESS, {asked}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enabled << ' ' << c.count << ' ' << c.condition);
+        m_dsm->Reset();
+        RecordingTwain twain;
+        if (c.enabled)
+            Enable(twain);
+        else
+            OpenSource(twain);
+        if (c.rc != TWRC_SUCCESS)
+            AddRule(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, 0xFFFF, c.rc);
+        m_dsm->pendingCount = c.count;
+        m_dsm->conditionCode = c.condition;
+        EXPECT_EQ(twain.SourceBusy(), c.busy);
+        EXPECT_EQ(Triplets(), c.calls);
+        EXPECT_EQ(twain.DeviceCondition(), c.deviceCondition);
+    }
+}
+
 TEST_F(CTwainTest, CloseOkIsIgnored)
 {
     RecordingTwain twain;

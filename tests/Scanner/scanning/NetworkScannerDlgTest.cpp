@@ -74,10 +74,11 @@ TEST_F(NetworkScannerDlgTest, DaemonKilledMidBatchEndsTheBatchAtOnceAndScanningG
     ASSERT_TRUE(m_scanner.Start(whyNot)) << whyNot;
     PressScan(9);
     ASSERT_FALSE(m_dlg->isEnabled()) << "the next batch did not start; boxes " << m_boxes.Texts().size();
-    ASSERT_TRUE(PumpUntil([this] { return !m_dlg->m_pageMap.empty(); }, 60000));
-    EndBatch();
+    // The batch's timer ends it once the feeder has run empty: every sheet is kept.
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 9; }, 120000))
+        << "pages " << m_dlg->m_pageMap.size() << " enabled " << m_dlg->isEnabled();
     EXPECT_TRUE(m_dlg->isEnabled());
-    EXPECT_FALSE(PagesIn(m_app->GetUnprocessedDir(), 9).empty());
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 9).size(), 10u);
     EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), stored);
     EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "a batch that ends normally says nothing";
 }

@@ -1,7 +1,10 @@
 #include "scanning/ScanBatch.h"
 
 #include "BoxRecorder.h"
+#include "FileOps.h"
+#include "FolderLook.h"
 #include "PageFixtures.h"
+#include "PrivateMounts.h"
 #include "TempProgramFolder.h"
 #include "store/DocumentStore.h"
 
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -31,11 +35,16 @@ class ScanBatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder.MakeFolder("Scanned Documents/Unprocessed/7-Acme");
-        m_folder.MakeFolder("Scanned Documents/Blanks/7-Acme");
+        MakeSupplierFolders();
         m_batch.m_strUnprocessedFolder = GetScannedDocumentsDir() + "/Unprocessed/7-Acme";
         m_batch.m_strBlanksFolder = GetScannedDocumentsDir() + "/Blanks/7-Acme";
         m_batch.m_strBatchTime = "2026-12-17 09-05-03";
+    }
+
+    void MakeSupplierFolders()
+    {
+        m_folder.MakeFolder("Scanned Documents/Unprocessed/7-Acme");
+        m_folder.MakeFolder("Scanned Documents/Blanks/7-Acme");
     }
 
     ScanBatch::StoredPage Store(const std::vector<uint8_t>& dib) { return m_batch.StorePage(dib.data(), dib.size()); }
@@ -122,16 +131,39 @@ TEST_F(ScanBatchTest, PageLeftAsTmpByACrashIsSetApartNotReplaced)
     EXPECT_FALSE(m_folder.Exists("Scanned Documents/tmp.tif"));
 }
 
-TEST_F(ScanBatchTest, UnsavedPageIsShownButNotCounted)
+// A page that cannot be written is neither counted nor kept, no part of it is left, and no box is
+// shown here: the dialog ends the batch with the reason.
+TEST_F(ScanBatchTest, UnsavedPageIsNeitherCountedNorKept)
 {
-    m_folder.MakeFolder("Scanned Documents/tmp.tif");  // nothing can be written under that name
-    const std::vector<uint8_t> text = TextPageDib();
-    const ScanBatch::StoredPage page = Store(text);
-    ASSERT_EQ(m_boxes.Texts().size(), 1u);
-    EXPECT_EQ(m_boxes.Texts()[0], "Failed to save " + GetScannedDocumentsDir() + "/tmp.tif");
-    EXPECT_EQ(m_batch.m_nDocCount + m_batch.m_nBlankCount, 0);
-    ASSERT_NE(page.image, nullptr);
-    EXPECT_EQ(page.image->GetWidth(), uint32_t(kA4Width300));
+    const struct {
+        const char* obstacle;
+        // A small disk mounted there (below Scanned Documents), or none.
+        const char* fullDisk;
+        int error;
+    } cases[] = {
+        {"a folder named tmp.tif", nullptr, EISDIR},
+        {"a full disk", "", ENOSPC},
+        {"no room in the page's folder, on a disk of its own", "/Unprocessed", ENOSPC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.obstacle);
+        PrivateMounts mounts;
+        if (!c.fullDisk) {
+            m_folder.MakeFolder("Scanned Documents/tmp.tif");
+        } else {
+            if (!mounts.Tmpfs(GetScannedDocumentsDir() + c.fullDisk, "16k"))
+                GTEST_SKIP() << mounts.WhyNot();
+            MakeSupplierFolders();
+        }
+        const ScanBatch::StoredPage page = Store(TextPageDib());
+        EXPECT_EQ(page.error, c.error);
+        EXPECT_EQ(page.image, nullptr);
+        EXPECT_EQ(m_batch.m_nDocCount + m_batch.m_nBlankCount, 0);
+        EXPECT_TRUE(m_boxes.Texts().empty());
+        RemoveFsTree(GetScannedDocumentsDir() + "/tmp.tif");
+        EXPECT_EQ(TreeBelow(GetScannedDocumentsDir()),
+                  QStringList({"Blanks", "Blanks/7-Acme", "Unprocessed", "Unprocessed/7-Acme"}));
+    }
 }
 
 TEST_F(ScanBatchTest, PatternsNameThisBatchOnly)

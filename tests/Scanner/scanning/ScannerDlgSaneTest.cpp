@@ -1,11 +1,14 @@
 #include "ScannerDlgFixture.h"
 
 #include "EventPump.h"
+#include "FolderLook.h"
+#include "PrivateMounts.h"
 #include "store/DocumentStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -14,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -72,45 +76,122 @@ protected:
 };
 }
 
+// The batch ends five seconds after the last page, however long a page takes: a page still being
+// read keeps the batch open. The slow feeder reads each page in more than five seconds.
 TEST_F(ScannerDlgSaneTest, FeederBatchOfDocumentsEndsFiveSecondsAfterTheLastPage)
+{
+    const struct {
+        const char* feeder;
+        std::string settings;
+        int32_t supplier;
+        bool slowerThanTheQuiet;
+    } cases[] = {
+        {"stock", {}, 7, false},
+        {"slow", "read-limit true\nread-limit-size 8192\nread-delay true\nread-delay-duration 50000\n", 9, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.feeder);
+        UseTestScanner("Color pattern", c.settings);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        PressScan(c.supplier);
+        ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start";
+        EXPECT_EQ(m_folder.ReadFile("LastScanner.VKN"), "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n");
+
+        size_t seen = 0;
+        qint64 slowestPage = 0;
+        QElapsedTimer sinceLastPage;
+        sinceLastPage.start();
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (m_dlg->m_pageMap.size() != seen) {
+                    seen = m_dlg->m_pageMap.size();
+                    slowestPage = std::max(slowestPage, sinceLastPage.restart());
+                }
+                return m_dlg->isEnabled();
+            },
+            240000))
+            << "pages " << m_dlg->m_pageMap.size();
+        const qint64 quiet = sinceLastPage.elapsed();
+        EXPECT_GE(quiet, CScannerDlg::kBatchQuietMs - 20);
+        EXPECT_LT(quiet, CScannerDlg::kBatchQuietMs + 1500);
+        if (c.slowerThanTheQuiet)
+            EXPECT_GT(slowestPage, CScannerDlg::kBatchQuietMs) << "the feeder is not slow enough to tell";
+
+        ASSERT_EQ(m_dlg->m_pageMap.size(), size_t(kFeederPages));
+        std::vector<std::string> expected;
+        for (int i = 1; i <= kFeederPages; ++i)
+            expected.push_back(FileNameOf(PageFilePath("", Stamp(), i)));
+        EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), c.supplier), expected);
+        EXPECT_TRUE(PagesIn(m_app->GetBlanksDir(), c.supplier).empty());
+        const CxImage& first = *m_dlg->m_pageMap.at(0);
+        EXPECT_EQ(first.GetBpp(), 1u);
+        EXPECT_NEAR(int(first.GetWidth()), 2480, 2) << "A4 at 300 dpi for NAScanning 301";
+        EXPECT_NEAR(int(first.GetHeight()), 3508, 2);
+        EXPECT_EQ(m_dlg->m_lcPages->topLevelItemCount(), kFeederPages);
+        EXPECT_EQ(m_dlg->m_stPage0->text(), "Page 1 of 10");
+        EXPECT_TRUE(m_dlg->m_btnLast->isEnabled());
+        EXPECT_FALSE(m_dlg->IsLoaded()) << "the end of the batch unloads the manager";
+        EXPECT_TRUE(m_boxes.Texts().empty());
+    }
+}
+
+// A document store without room: the first page that cannot be written ends the batch with one
+// box naming the reason, that page and the pages kept; only stored pages are counted and shown,
+// each a whole file, and nothing else is left in the store.
+TEST_F(ScannerDlgSaneTest, FullDiskEndsTheBatchOnceWithTheReason)
 {
     UseTestScanner("Color pattern");
     if (IsSkipped() || HasFatalFailure())
         return;
+    m_folder.MakeFolder("Scanned Documents");
+    PrivateMounts mounts;
+    // Room for four of the pattern's pages (about 100 KiB each).
+    if (!mounts.Tmpfs(GetScannedDocumentsDir(), "450k"))
+        GTEST_SKIP() << mounts.WhyNot();
     PressScan(7);
-    ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start";
-    EXPECT_EQ(m_folder.ReadFile("LastScanner.VKN"), "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n");
+    ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start; boxes " << m_boxes.Texts().size();
+    ASSERT_TRUE(WaitForBatchEnd(60000)) << "the dialog stays disabled";
+    // The batch's end runs on from the box: the supplier is its last.
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 7; }, 20000));
 
-    size_t seen = 0;
-    QElapsedTimer sinceLastPage;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            if (m_dlg->m_pageMap.size() != seen) {
-                seen = m_dlg->m_pageMap.size();
-                sinceLastPage.start();
-            }
-            return m_dlg->isEnabled();
-        },
-        60000));
-    const qint64 quiet = sinceLastPage.elapsed();
-    EXPECT_GE(quiet, CScannerDlg::kBatchQuietMs - 20);
-    EXPECT_LT(quiet, CScannerDlg::kBatchQuietMs + 1000);
+    const std::vector<std::string> pages = PagesIn(m_app->GetUnprocessedDir(), 7);
+    ASSERT_FALSE(pages.empty()) << "no page fitted";
+    ASSERT_LT(pages.size(), size_t(kFeederPages)) << "every page fitted";
+    const int stored = int(pages.size());
+    const std::string kept = stored == 1 ? "1 page of this batch was kept."
+                                         : std::to_string(stored) + " pages of this batch were kept.";
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {"Page " + std::to_string(stored + 1) +
+                                                          " could not be saved: No space left on device. Scanning "
+                                                          "was stopped. " + kept});
+    EXPECT_EQ(m_boxes.Boxes()[0].icon, BoxIcon::Exclamation);
+    EXPECT_EQ(m_dlg->m_batch.m_nDocCount, stored);
+    EXPECT_EQ(m_dlg->m_pageMap.size(), size_t(stored));
+    EXPECT_EQ(m_dlg->m_lcPages->topLevelItemCount(), stored);
+    if (stored >= 3)
+        EXPECT_EQ(m_dlg->m_stPage0->text(), QStringLiteral("Page 1 of %1").arg(stored));
+    EXPECT_FALSE(m_dlg->IsLoaded());
 
-    ASSERT_EQ(m_dlg->m_pageMap.size(), size_t(kFeederPages));
-    std::vector<std::string> expected;
-    for (int i = 1; i <= kFeederPages; ++i)
-        expected.push_back(FileNameOf(PageFilePath("", Stamp(), i)));
-    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7), expected);
-    EXPECT_TRUE(PagesIn(m_app->GetBlanksDir(), 7).empty());
-    const CxImage& first = *m_dlg->m_pageMap.at(0);
-    EXPECT_EQ(first.GetBpp(), 1u);
-    EXPECT_NEAR(int(first.GetWidth()), 2480, 2) << "A4 at 300 dpi for NAScanning 301";
-    EXPECT_NEAR(int(first.GetHeight()), 3508, 2);
-    EXPECT_EQ(m_dlg->m_lcPages->topLevelItemCount(), kFeederPages);
-    EXPECT_EQ(m_dlg->m_stPage0->text(), "Page 1 of 10");
-    EXPECT_TRUE(m_dlg->m_btnLast->isEnabled());
-    EXPECT_FALSE(m_dlg->IsLoaded()) << "the end of the batch unloads the manager";
-    EXPECT_TRUE(m_boxes.Texts().empty());
+    const std::string documents = FindSupplierFolder(m_app->GetUnprocessedDir(), 7);
+    const QString below = QString::fromStdString(documents.substr(GetScannedDocumentsDir().size() + 1));
+    const QString blanks = QString::fromStdString(FindSupplierFolder(m_app->GetBlanksDir(), 7));
+    QStringList expected = {"Blanks", "Blanks/" + QFileInfo(blanks).fileName(), "Unprocessed", below};
+    for (const std::string& page : pages) {
+        CxImage image(CXIMAGE_FORMAT_TIF);
+        EXPECT_TRUE(image.Load(documents + "/" + page, CXIMAGE_FORMAT_TIF)) << page;
+        EXPECT_NEAR(int(image.GetHeight()), 3508, 2) << page;
+        expected.push_back(below + "/" + QString::fromStdString(page));
+    }
+    expected.sort();
+    EXPECT_EQ(TreeBelow(GetScannedDocumentsDir()), expected) << "a page file left half written, or tmp.tif";
+
+    // The source was closed as TWAIN has it: the next batch starts, and ends at its first page.
+    PressScan(9);
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 9; }, 60000)) << "the next batch did not end";
+    ASSERT_EQ(m_boxes.Texts().size(), 2u) << "the next batch did not start";
+    EXPECT_EQ(m_boxes.Texts()[1], "Page 1 could not be saved: No space left on device. Scanning was stopped. No pages "
+                                  "of this batch were kept.");
+    EXPECT_TRUE(m_dlg->isEnabled());
 }
 
 // A jam ends the batch at once and a message names SANE's reason. The test backend may never
@@ -221,6 +302,35 @@ TEST_F(ScannerDlgSaneTest, ScannerGivenUpIsNamedWhenScanIsPressedAgain)
             },
             ::testing::ExitedWithCode(0), "");
     }
+}
+
+// A scanner that stops sending in the middle of a page (its reads never return) is one that does
+// not respond: the batch waits the manager's thirty seconds of silence, not the five of the
+// timer, then ends with the pages kept and says so.
+TEST_F(ScannerDlgSaneTest, ScannerSilentMidPageEndsTheBatchWithThePagesKept)
+{
+    constexpr qint64 kSilenceMs = 30000;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("WRAPPED_SANE_FAULT", "stall", 1);
+            UseTestScanner("Color pattern", {}, "wrapped");
+            PressScan(7);
+            EXPECT_TRUE(PumpUntil([this] { return m_dlg->m_pageMap.size() == 2; }, 60000));
+            QElapsedTimer sinceLastPage;
+            sinceLastPage.start();
+            EXPECT_TRUE(WaitForBatchEnd(kSilenceMs + 90000)) << "the dialog stays disabled";
+            // The page under way started right after the last one arrived: a little of its silence
+            // may have passed before the clock here started.
+            EXPECT_GE(sinceLastPage.elapsed(), kSilenceMs - 2000) << "the batch ended while the scanner could still send";
+            EXPECT_EQ(m_boxes.Texts(),
+                      std::vector<std::string> {"The scanner does not respond. 2 pages of this batch were kept."});
+            EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), 2u);
+            EXPECT_EQ(m_dlg->m_pageMap.size(), 2u);
+            m_dlg.reset();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The scan thread starts before LastScanner.VKN is written: a backend that crashes the process on

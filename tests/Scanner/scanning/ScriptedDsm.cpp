@@ -111,7 +111,9 @@ TW_UINT16 Answer(const ScriptedCall& call, pTW_IDENTITY origin, TW_MEMREF data)
     }
     if (call.dat == DAT_PENDINGXFERS)
         static_cast<TW_PENDINGXFERS*>(data)->Count =
-            call.msg == MSG_ENDXFER ? static_cast<TW_UINT16>(control.transfers.size()) : 0;
+            call.msg == MSG_ENDXFER ? static_cast<TW_UINT16>(control.transfers.size())
+            : call.msg == MSG_GET   ? control.pendingCount
+                                    : 0;
     if (call.dat == DAT_IDENTITY && (call.msg == MSG_GETDEFAULT || call.msg == MSG_USERSELECT))
         std::strcpy(static_cast<TW_IDENTITY*>(data)->ProductName, "Scripted Source");
     return TWRC_SUCCESS;

@@ -41,6 +41,8 @@ struct ScriptedDsmControl {
     // Return codes of the native transfers in order; each XFERDONE hands over a bitmap whose
     // first byte is the transfer's number (1, 2, ...).
     std::deque<TW_UINT16> transfers;
+    // What MSG_GET of DAT_PENDINGXFERS reports (0xFFFF: more to come, number unknown).
+    TW_UINT16 pendingCount = 0;
     // The value MSG_GET of CAP_XFERCOUNT reports.
     TW_UINT32 currentXferCount = 5;
     TW_UINT16 conditionCode = TWCC_BUMMER;

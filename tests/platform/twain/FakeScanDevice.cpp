@@ -26,6 +26,8 @@ SANE_Status FakeScanDevice::Read(uint8_t* buffer, int maxLength, int& length)
 {
     ++readCalls;
     m_readSinceStart = true;
+    if (onRead)
+        onRead();
     length = 0;
     if (m_current.reads.empty())
         return SANE_STATUS_EOF;

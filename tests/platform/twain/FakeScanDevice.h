@@ -33,6 +33,8 @@ public:
     bool cancelledBeforeRead = false;
     // Runs inside every cancel, after it was counted: a device whose cancel does not return.
     std::function<void()> onCancel;
+    // Runs at the start of every read: a device that keeps a read waiting.
+    std::function<void()> onRead;
 
 private:
     Page m_current;

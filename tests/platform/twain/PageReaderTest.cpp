@@ -300,6 +300,57 @@ TEST(BatchScanner, EventDescriptorIsReadableUntilDrained)
     EXPECT_EQ(read(batch.EventDescriptor(), &count, sizeof count), -1);
 }
 
+// The silence of a running batch counts from its device's last sign of life: a read that keeps
+// waiting lets it grow, and it is zero once the batch has ended.
+TEST(BatchScanner, SilenceGrowsWhileAReadKeepsWaiting)
+{
+    TestDeadline deadline(60s, "SilenceGrowsWhileAReadKeepsWaiting");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto device = std::make_shared<FakeScanDevice>();
+    device->pages.push_back(LineartPage(8, 2, {Data({1}), Data({2})}));
+    device->onRead = [released, reads = 0]() mutable {
+        if (++reads == 2)
+            released.wait();
+    };
+    BatchScanner batch;
+    batch.Start(device, 0);
+    for (int i = 0; i < 3000 && batch.State().silence < 200ms; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GE(batch.State().silence, 200ms);
+    EXPECT_FALSE(batch.State().finished);
+    release.set_value();
+    WaitFinished(batch);
+    EXPECT_EQ(batch.State().silence, 0ms);
+    EXPECT_EQ(batch.State().pagesRead, 1);
+}
+
+// Asked while enabled, a source counts the pages waiting, else -1 (0xFFFF: more to come) while its
+// batch runs; a device given up, or silent for the bound in a running batch, does not respond.
+TEST(SourceEvent, PendingCountSaysMoreToComeWhileTheBatchRuns)
+{
+    const struct {
+        BatchState batch;
+        bool hasCurrent;
+        TW_UINT16 count;
+        bool silent;
+    } cases[] = {
+        {{2, false, SANE_STATUS_GOOD, 2}, false, 2, false},
+        {{0, false, SANE_STATUS_GOOD, 2}, true, 1, false},
+        {{0, false, SANE_STATUS_GOOD, 2, false, 29s}, false, 0xFFFF, false},
+        {{0, false, SANE_STATUS_GOOD, 2, false, kDeviceSilenceBound}, false, 0xFFFF, true},
+        {{0, true, SANE_STATUS_NO_DOCS, 10}, false, 0, false},
+        {{1, true, SANE_STATUS_NO_DOCS, 10}, false, 1, false},
+        {{0, true, SANE_STATUS_JAMMED, 3}, false, 0, false},
+        {{0, false, SANE_STATUS_GOOD, 3, true}, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PendingCount(c.batch, c.hasCurrent), c.count)
+            << c.batch.readyPages << ' ' << c.batch.finished << ' ' << c.batch.silence.count();
+        EXPECT_EQ(DeviceSilent(c.batch), c.silent) << c.batch.finished << ' ' << c.batch.silence.count();
+    }
+}
+
 TEST(SourceEvent, PagesFirstThenACloseRequestOnlyWhereNoPageWouldEndTheBatch)
 {
     const struct {

@@ -5,7 +5,8 @@
 //   exit        sane_exit never returns from the backend's own exit;
 //   unload      the backend never finishes unloading: sane_exit waits in dlclose, holding the
 //               loader's lock, as when a thread killed inside the loader left it held;
-//   read-crash  the first read of the process crashes it (SIGSEGV).
+//   read-crash  the first read of the process crashes it (SIGSEGV);
+//   stall       the reads of the third page never return (a scanner that stops sending mid-page).
 #include <sane/sane.h>
 
 #include <dlfcn.h>
@@ -43,6 +44,8 @@ Proc Forward(const char* name)
 }
 
 std::atomic<bool> g_read {false};
+std::atomic<int> g_starts {0};
+constexpr int kStalledPage = 3;
 
 __attribute__((destructor)) void Unload()
 {
@@ -105,6 +108,7 @@ __attribute__((visibility("default"))) SANE_Status sane_wrapped_get_parameters(S
 
 __attribute__((visibility("default"))) SANE_Status sane_wrapped_start(SANE_Handle handle)
 {
+    ++g_starts;
     return Forward<decltype(&sane_start)>("sane_test_start")(handle);
 }
 
@@ -113,6 +117,8 @@ __attribute__((visibility("default"))) SANE_Status sane_wrapped_read(SANE_Handle
 {
     if (Fault("read-crash") && !g_read.exchange(true))
         raise(SIGSEGV);
+    if (Fault("stall") && g_starts >= kStalledPage)
+        Hang();
     return Forward<decltype(&sane_read)>("sane_test_read")(handle, data, maxLength, length);
 }
 
