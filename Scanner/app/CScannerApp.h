@@ -68,6 +68,8 @@ public:
 private:
     void ReadOptions(const std::string& argumentText);
     void RunRoleDialog(const std::string& argumentText);
+    // The host takes Scanner for running while the -K file exists.
+    void RemoveLockFile();
 };
 
 // The one application object of the process.

@@ -81,9 +81,11 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*
 
 bool WriteFsFileAtomically(const std::string& fsPath, const std::function<bool(FILE*)>& writer)
 {
-    // "page.tif.Xy12Ab": the temporary name does not end in the target's extension, so a
-    // folder scan for pages never picks one up.
-    return WriteThroughTemporary(fsPath, fsPath + ".XXXXXX", 0, writer) == 0;
+    // A staged file's name: it never ends in the target's extension, so a folder scan for pages
+    // never picks one up, and one a kill left behind goes at the next clean-up.
+    const std::string suffix = StagedFile::kTempNameSuffix;
+    const std::string temporary = FolderOf(fsPath) + "/" + StagedFile::TempNamePrefix() + "XXXXXX" + suffix;
+    return WriteThroughTemporary(fsPath, temporary, static_cast<int>(suffix.size()), writer) == 0;
 }
 
 bool CopyFileAtomically(const std::string& fromFsPath, const std::string& toFsPath, unsigned mode)

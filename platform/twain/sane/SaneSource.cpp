@@ -1,20 +1,33 @@
 #include "SaneSource.h"
 
+#include "BoundedCall.h"
 #include "DsmMemory.h"
 #include "PackedDib.h"
 
 #include <cstring>
 
+namespace {
+// What an opening leaves behind: the thread writes it, also when nobody waits any more.
+struct Opening {
+    SANE_Handle handle = nullptr;
+    SANE_Status status = SANE_STATUS_GOOD;
+};
+}
+
 std::unique_ptr<SaneSource> SaneSource::Open(const std::string& deviceName, const TW_IDENTITY& identity,
                                              TW_UINT16& conditionCode)
 {
-    SANE_Handle handle = nullptr;
-    const SANE_Status status = sane_open(deviceName.c_str(), &handle);
-    if (status != SANE_STATUS_GOOD) {
-        conditionCode = status == SANE_STATUS_NO_MEM ? TWCC_LOWMEMORY : TWCC_OPERATIONERROR;
+    auto opening = std::make_shared<Opening>();
+    const auto open = [opening, deviceName] { opening->status = sane_open(deviceName.c_str(), &opening->handle); };
+    if (!RunWithinBound(open, BatchScanner::kStopBound)) {
+        conditionCode = TWCC_CHECKDEVICEONLINE;
         return nullptr;
     }
-    return std::unique_ptr<SaneSource>(new SaneSource(handle, identity));
+    if (opening->status != SANE_STATUS_GOOD) {
+        conditionCode = opening->status == SANE_STATUS_NO_MEM ? TWCC_LOWMEMORY : TWCC_OPERATIONERROR;
+        return nullptr;
+    }
+    return std::unique_ptr<SaneSource>(new SaneSource(opening->handle, identity));
 }
 
 SaneSource::SaneSource(SANE_Handle handle, const TW_IDENTITY& identity)
@@ -25,8 +38,20 @@ SaneSource::SaneSource(SANE_Handle handle, const TW_IDENTITY& identity)
 
 SaneSource::~SaneSource()
 {
-    if (StopBatch())
-        sane_close(m_handle);
+    Close();
+}
+
+bool SaneSource::Close()
+{
+    if (!StopBatch())
+        return false;
+    // Closed once: a close given up may still run on its thread.
+    if (!m_closeTried) {
+        m_closeTried = true;
+        const SANE_Handle handle = m_handle;
+        m_closeGivenUp = !RunWithinBound([handle] { sane_close(handle); }, BatchScanner::kStopBound);
+    }
+    return !m_closeGivenUp;
 }
 
 bool SaneSource::StopBatch()

@@ -12,10 +12,11 @@
 // TWAIN states: 4 open, 5 enabled, 6 transfer ready, 7 transferring.
 class SaneSource {
 public:
-    // Null, with the condition code, when the device does not open.
+    // Null, with the condition code, when the device does not open: TWCC_CHECKDEVICEONLINE when
+    // it did not answer within BatchScanner::kStopBound and was given up.
     static std::unique_ptr<SaneSource> Open(const std::string& deviceName, const TW_IDENTITY& identity,
                                             TW_UINT16& conditionCode);
-    // The device is closed unless it was given up: a device left in a call is never used again.
+    // Closed as by Close().
     ~SaneSource();
     SaneSource(const SaneSource&) = delete;
     SaneSource& operator=(const SaneSource&) = delete;
@@ -35,6 +36,9 @@ public:
     // Stops a running batch, BatchScanner::kStopBound at most; false when its device had to be
     // given up then or before, which may leave a thread inside SANE.
     bool StopBatch();
+    // Stops the batch and closes the device, each BatchScanner::kStopBound at most; false when
+    // the device had to be given up: a device left in a call is never used again.
+    bool Close();
 
 private:
     SaneSource(SANE_Handle handle, const TW_IDENTITY& identity);
@@ -51,6 +55,8 @@ private:
     BatchScanner m_batch;
     int m_state = 4;
     bool m_closeRequested = false;
+    bool m_closeTried = false;
+    bool m_closeGivenUp = false;
     bool m_hasCurrent = false;
     ScannedPage m_current;
 };

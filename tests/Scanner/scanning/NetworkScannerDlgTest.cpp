@@ -7,9 +7,12 @@
 #include "BrokenPipe.h"
 #include "EventPump.h"
 #include "store/DocumentStore.h"
+#include "TestDeadline.h"
 
+#include <QElapsedTimer>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -80,4 +83,35 @@ TEST_F(NetworkScannerDlgTest, DaemonKilledMidBatchEndsTheBatchAtOnceAndScanningG
     EXPECT_FALSE(PagesIn(m_app->GetUnprocessedDir(), 9).empty());
     EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), stored);
     EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "a batch that ends normally says nothing";
+}
+
+// A daemon that stops answering once the feeder has run empty (stopped, as a machine that hangs):
+// closing the scanner at the batch's end is given up within its bound, the pages stay, the user
+// is told that the scanner does not respond, and the dialog is usable again.
+TEST_F(NetworkScannerDlgTest, DaemonThatStopsAnsweringAfterTheLastPageIsGivenUpAtTheBatchEnd)
+{
+    using namespace std::chrono_literals;
+    // The manager's bound on a call into SANE.
+    constexpr auto kCallBound = 10s;
+    // Without the bound the close waits as long as the daemon is stopped: the run fails instead.
+    TestDeadline deadline(kCallBound * 3 + 240s, "DaemonThatStopsAnsweringAfterTheLastPageIsGivenUpAtTheBatchEnd");
+    constexpr size_t kFeederPages = 10;
+    PressScan(7);
+    ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start; boxes " << m_boxes.Texts().size();
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_pageMap.size() >= kFeederPages; }, 180000))
+        << "pages " << m_dlg->m_pageMap.size() << " enabled " << m_dlg->isEnabled();
+    // The empty feeder reaches the manager long before the end-of-batch timer.
+    PumpFor(1000);
+    m_scanner.Freeze();
+
+    QElapsedTimer clock;
+    clock.start();
+    EndBatch();
+    EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(kCallBound + 20s).count());
+    EXPECT_TRUE(m_dlg->isEnabled());
+    EXPECT_FALSE(m_dlg->IsLoaded()) << "the source is closed and the manager released";
+    EXPECT_EQ(m_dlg->m_pageMap.size(), kFeederPages);
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), kFeederPages);
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string> {"The scanner does not respond. 10 pages of this batch were kept."});
 }
