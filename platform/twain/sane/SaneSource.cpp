@@ -27,7 +27,13 @@ std::unique_ptr<SaneSource> SaneSource::Open(const std::string& deviceName, cons
         conditionCode = opening->status == SANE_STATUS_NO_MEM ? TWCC_LOWMEMORY : TWCC_OPERATIONERROR;
         return nullptr;
     }
-    return std::unique_ptr<SaneSource>(new SaneSource(opening->handle, identity));
+    std::unique_ptr<SaneSource> source(new SaneSource(opening->handle, identity));
+    // Reading its settings may be what the device did not answer.
+    if (source->DeviceGivenUp()) {
+        conditionCode = TWCC_CHECKDEVICEONLINE;
+        return nullptr;
+    }
+    return source;
 }
 
 SaneSource::SaneSource(SANE_Handle handle, const TW_IDENTITY& identity)
@@ -57,7 +63,12 @@ bool SaneSource::Close()
 bool SaneSource::StopBatch()
 {
     m_batch.Stop();
-    return !m_batch.GivenUp();
+    return !DeviceGivenUp();
+}
+
+bool SaneSource::DeviceGivenUp() const
+{
+    return m_batch.GivenUp() || m_capabilities.GivenUp();
 }
 
 const TW_IDENTITY& SaneSource::Identity() const
@@ -67,7 +78,7 @@ const TW_IDENTITY& SaneSource::Identity() const
 
 TwainResult SaneSource::Capability(TW_UINT16 msg, TW_CAPABILITY& capability)
 {
-    if (m_batch.GivenUp())
+    if (DeviceGivenUp())
         return Failed(TWCC_CHECKDEVICEONLINE);
     if (msg == MSG_GET || msg == MSG_GETCURRENT)
         return m_capabilities.Get(capability);
@@ -75,7 +86,8 @@ TwainResult SaneSource::Capability(TW_UINT16 msg, TW_CAPABILITY& capability)
         return Failed(TWCC_BADPROTOCOL);
     if (m_state != 4)
         return Failed(TWCC_SEQERROR);
-    return m_capabilities.Set(capability);
+    const TwainResult result = m_capabilities.Set(capability);
+    return DeviceGivenUp() ? Failed(TWCC_CHECKDEVICEONLINE) : result;
 }
 
 // Without a user interface of its own the source starts scanning at once, whatever ShowUI says.
@@ -86,9 +98,11 @@ TwainResult SaneSource::UserInterface(TW_UINT16 msg, const TW_USERINTERFACE&)
     if (msg == MSG_ENABLEDS) {
         if (m_state != 4)
             return Failed(TWCC_SEQERROR);
-        if (m_batch.GivenUp())
+        if (DeviceGivenUp())
             return Failed(TWCC_CHECKDEVICEONLINE);
         m_capabilities.ApplyForBatch();
+        if (DeviceGivenUp())
+            return Failed(TWCC_CHECKDEVICEONLINE);
         m_batch.Start(m_device, m_capabilities.PageLimit());
         m_closeRequested = false;
         m_state = 5;

@@ -34,7 +34,7 @@ public:
     TwainResult StatusText(TW_STATUSUTF8& status) const;
 
     // Stops a running batch, BatchScanner::kStopBound at most; false when its device had to be
-    // given up then or before, which may leave a thread inside SANE.
+    // given up then or before (in the batch or in a capability), which may leave a thread inside SANE.
     bool StopBatch();
     // Stops the batch and closes the device, each BatchScanner::kStopBound at most; false when
     // the device had to be given up: a device left in a call is never used again.
@@ -43,6 +43,7 @@ public:
 private:
     SaneSource(SANE_Handle handle, const TW_IDENTITY& identity);
     bool HasEvent() const;
+    bool DeviceGivenUp() const;
     bool TakeCurrentPage();
     // Back to state 5; the client learns of anything still waiting through the descriptor.
     void BackToEnabled();

@@ -247,12 +247,14 @@ TEST_F(ScannerDlgSaneTest, ScannerGivenUpIsNamedWhenScanIsPressedAgain)
     }
 }
 
-// A scanner that does not open, or SANE that does not list its scanners, when Scan is pressed:
-// each is given up within the bound, the user is told, no batch starts and the dialog stays
-// usable; the process still ends.
+// A scanner that does not open or does not take its settings, or SANE that does not list its
+// scanners, when Scan is pressed: each is given up within the bound, the user is told, no batch
+// starts and the dialog stays usable; the process still ends.
 TEST_F(ScannerDlgSaneTest, ScannerThatDoesNotAnswerScanIsGivenUpWithinTheBound)
 {
     const std::string saneGivenUp = "The scanner does not respond. The program must be started again to scan.";
+    const std::string scannerGivenUp = "The scanner frontend-tester does not respond. The program must be started "
+                                       "again to use it; right-click Scan to choose another scanner.";
     // atRightClick: what a right click on Scan then says; none where it opens the choice of
     // another scanner.
     const struct {
@@ -260,10 +262,8 @@ TEST_F(ScannerDlgSaneTest, ScannerThatDoesNotAnswerScanIsGivenUpWithinTheBound)
         std::string atScan;
         std::string atRightClick;
     } cases[] = {
-        {"open",
-         "The scanner frontend-tester does not respond. The program must be started again to use it; right-click "
-         "Scan to choose another scanner.",
-         ""},
+        {"open", scannerGivenUp, ""},
+        {"options", scannerGivenUp, ""},
         {"devices", saneGivenUp, saneGivenUp},
     };
     const ChildTempFolder children;

@@ -3,6 +3,7 @@
 // on to the test backend. WRAPPED_SANE_FAULT, read when the fault would strike, names the fault:
 //   devices     listing the devices never returns;
 //   open        opening a device never returns;
+//   options     setting or reading an option never returns;
 //   cancel      a cancel never returns (the device hangs once a batch ends);
 //   exit        sane_exit never returns from the backend's own exit;
 //   unload      the backend never finishes unloading: sane_exit waits in dlclose, holding the
@@ -100,6 +101,8 @@ __attribute__((visibility("default"))) SANE_Status sane_wrapped_control_option(S
                                                                                SANE_Action action, void* value,
                                                                                SANE_Int* info)
 {
+    if (Fault("options"))
+        Hang();
     return Forward<decltype(&sane_control_option)>("sane_test_control_option")(handle, option, action, value, info);
 }
 
