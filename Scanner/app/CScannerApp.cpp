@@ -186,8 +186,6 @@ bool CScannerApp::InitInstance(const std::string& argumentText)
     StagedFile::RemoveLeftovers(GetExeDirFsName(), false);
     CreateLockFile(*this);
     RunRoleDialog(argumentText);
-    // Now, not with the application object: a process that gave SANE up ends without destructors.
-    RemoveLockFile();
     return false;
 }
 

@@ -103,9 +103,13 @@ TEST_F(SaneGivenUpProgramTest, TheLockFileGoesWhenTheProgramEndsAfterSaneWasGive
     ASSERT_TRUE(WaitFor([this] { return StoredPages() == kFeederPages; }, 60000)) << "pages " << StoredPages();
 
     // SANE's end is given up after the end-of-batch timer; the dialog then closes on Escape.
-    ASSERT_TRUE(WaitFor([this] { return !m_display.PressKey(kDialogTitle, QStringLiteral("Escape")); }, 90000))
-        << "the dialog did not close";
-    ASSERT_TRUE(m_process.waitForFinished(20000));
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            m_display.PressKey(kDialogTitle, QStringLiteral("Escape"));
+            return m_process.state() == QProcess::NotRunning;
+        },
+        90000))
+        << "the program did not end";
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(lock)) << "the host would take Scanner for running";
