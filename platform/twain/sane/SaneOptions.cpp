@@ -126,7 +126,7 @@ bool MaxNumberOn(SANE_Handle handle, const char* name, double& value)
 // What an operation hands back: the thread writes it, also when nobody waits any more.
 template <typename Value>
 struct Answer {
-    bool done = false;
+    bool succeeded = false;
     Value value {};
 };
 
@@ -163,9 +163,9 @@ bool SaneOptions::SetNumber(const char* name, double value, bool* inexact)
     auto answer = std::make_shared<Answer<bool>>();
     const std::string key = name;
     const auto set = [answer, key, value](SANE_Handle handle) {
-        answer->done = SetNumberOn(handle, key.c_str(), value, answer->value);
+        answer->succeeded = SetNumberOn(handle, key.c_str(), value, answer->value);
     };
-    if (!Run(set) || !answer->done)
+    if (!Run(set) || !answer->succeeded)
         return false;
     if (inexact)
         *inexact = answer->value;
@@ -176,8 +176,10 @@ bool SaneOptions::GetNumber(const char* name, double& value) const
 {
     auto answer = std::make_shared<Answer<double>>();
     const std::string key = name;
-    const auto get = [answer, key](SANE_Handle handle) { answer->done = GetNumberOn(handle, key.c_str(), answer->value); };
-    if (!Run(get) || !answer->done)
+    const auto get = [answer, key](SANE_Handle handle) {
+        answer->succeeded = GetNumberOn(handle, key.c_str(), answer->value);
+    };
+    if (!Run(get) || !answer->succeeded)
         return false;
     value = answer->value;
     return true;
@@ -194,8 +196,10 @@ bool SaneOptions::GetText(const char* name, std::string& value) const
 {
     auto answer = std::make_shared<Answer<std::string>>();
     const std::string key = name;
-    const auto get = [answer, key](SANE_Handle handle) { answer->done = GetTextOn(handle, key.c_str(), answer->value); };
-    if (!Run(get) || !answer->done)
+    const auto get = [answer, key](SANE_Handle handle) {
+        answer->succeeded = GetTextOn(handle, key.c_str(), answer->value);
+    };
+    if (!Run(get) || !answer->succeeded)
         return false;
     value = answer->value;
     return true;
@@ -214,8 +218,10 @@ bool SaneOptions::MaxNumber(const char* name, double& value) const
 {
     auto answer = std::make_shared<Answer<double>>();
     const std::string key = name;
-    const auto get = [answer, key](SANE_Handle handle) { answer->done = MaxNumberOn(handle, key.c_str(), answer->value); };
-    if (!Run(get) || !answer->done)
+    const auto get = [answer, key](SANE_Handle handle) {
+        answer->succeeded = MaxNumberOn(handle, key.c_str(), answer->value);
+    };
+    if (!Run(get) || !answer->succeeded)
         return false;
     value = answer->value;
     return true;
