@@ -10,6 +10,7 @@
 #include "TestDeadline.h"
 
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -114,4 +115,28 @@ TEST_F(NetworkScannerDlgTest, DaemonThatStopsAnsweringAfterTheLastPageIsGivenUpA
     EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), kFeederPages);
     EXPECT_EQ(m_boxes.Texts(),
               std::vector<std::string> {"The scanner does not respond. 10 pages of this batch were kept."});
+}
+
+// A daemon that answers nothing when Scan is pressed: listing the scanners is given up within the
+// bound, and with it SANE (a call into it never returned); Scan and a right click on it both say
+// that the scanner does not respond, and the dialog stays usable.
+TEST_F(NetworkScannerDlgTest, DaemonThatAnswersNothingWhenScanIsPressedIsGivenUpWithinTheBound)
+{
+    using namespace std::chrono_literals;
+    // Without the bound Scan waits as long as the daemon is stopped: the run fails instead.
+    TestDeadline deadline(240s, "DaemonThatAnswersNothingWhenScanIsPressedIsGivenUpWithinTheBound");
+    const std::string saneGivenUp = "The scanner does not respond. The program must be started again to scan.";
+    m_scanner.Freeze();
+    QElapsedTimer clock;
+    clock.start();
+    PressScan(7);
+    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_TRUE(m_dlg->isEnabled()) << "a batch started";
+    EXPECT_FALSE(m_dlg->IsLoaded());
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {saneGivenUp});
+
+    m_dlg->OnContextMenu(m_dlg->m_btnScan->mapToGlobal(m_dlg->m_btnScan->rect().center()));
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string> {saneGivenUp, saneGivenUp}));
+    EXPECT_FALSE(m_dlg->IsLoaded());
+    EXPECT_TRUE(PagesIn(m_app->GetUnprocessedDir(), 7).empty());
 }
