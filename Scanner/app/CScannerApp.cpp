@@ -4,7 +4,9 @@
 #include "Cp1252.h"
 #include "store/DocumentStore.h"
 #include "MessageBox.h"
+#include "ExeDir.h"
 #include "Profile.h"
+#include "StagedFile.h"
 #include "app/RoleDialogFactory.h"
 #include "app/ScannerConfig.h"
 
@@ -91,10 +93,16 @@ CScannerApp::~CScannerApp()
 {
     if (currentApp == this)
         currentApp = &theApp;
-    if (!m_strLockFile.empty() && m_bLockWritten) {
-        m_lockStream.close();
-        unlink(ToFsName(m_strLockFile).c_str());
-    }
+    RemoveLockFile();
+}
+
+void CScannerApp::RemoveLockFile()
+{
+    if (m_strLockFile.empty() || !m_bLockWritten)
+        return;
+    m_lockStream.close();
+    unlink(ToFsName(m_strLockFile).c_str());
+    m_bLockWritten = false;
 }
 
 bool CScannerApp::GetOption(std::string commandLine, std::string key, bool asString)
@@ -174,6 +182,8 @@ bool CScannerApp::InitInstance(const std::string& argumentText)
         return false;
     }
     CheckMonitors();
+    // Writes that a kill cut short left their temporary files beside the program.
+    StagedFile::RemoveLeftovers(GetExeDirFsName(), false);
     CreateLockFile(*this);
     RunRoleDialog(argumentText);
     return false;

@@ -33,6 +33,9 @@ public:
     bool LoadSuppliers();
     // Any screen besides the primary one.
     void CheckMonitors();
+    // The host takes Scanner for running while the -K file exists; the application object's end
+    // removes it too.
+    void RemoveLockFile();
 
     std::string GetManufacturer() const { return m_strManufacturer; }
     void SetManufacturer(const std::string& text) { m_strManufacturer = text; }

@@ -13,5 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     theApp.InitInstance(argumentText);
+    // Now, not with the application object: a process that gave SANE up ends without destructors.
+    theApp.RemoveLockFile();
     return 0;
 }

@@ -226,8 +226,10 @@ void CScannerDlg::ChooseScanner()
     if (!m_btnScan->isEnabled() || !InitTwain(this))
         return;
     TW_IDENTITY chosen {};
-    if (!CallDSM(&chosen, MSG_USERSELECT, &m_AppId, nullptr, DG_CONTROL, DAT_IDENTITY))
+    if (!m_bDSMOpen || !CallDSM(&chosen, MSG_USERSELECT, &m_AppId, nullptr, DG_CONTROL, DAT_IDENTITY)) {
+        DropUnusableManager();
         return;
+    }
     CallDSM(&chosen, MSG_SET, &m_AppId, nullptr, DG_CONTROL, DAT_IDENTITY);
     CScannerApp& app = GetScannerApp();
     app.SetManufacturer(IdentityText(chosen.Manufacturer));

@@ -138,6 +138,12 @@ private:
     // The source the batch was to use was given up earlier: it can be used again only after a
     // new start of the program.
     void ReportScannerGivenUp();
+    // SANE itself was given up (at its start or end, or listing the scanners): nothing can be
+    // scanned or chosen until the program is started again.
+    void ReportSaneGivenUp();
+    // After a choice that failed: a manager that did not open, or that SANE no longer answers,
+    // is of no use to the next Scan and goes.
+    void DropUnusableManager();
     void ReleaseAndUnload();
     void ShowNewPage(std::unique_ptr<CxImage> page);
     // Told once, after the scanner was stopped.

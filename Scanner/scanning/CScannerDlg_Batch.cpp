@@ -124,8 +124,7 @@ void CScannerDlg::ScanDocuments(bool oneSided, int32_t scanning)
     if (!InitTwain(this))
         return;
     if (!m_bDSMOpen && ScannerNotResponding()) {
-        ShowBox("The scanner does not respond. The program must be started again to scan.", BoxIcon::Exclamation,
-                BoxButtons::Ok);
+        ReportSaneGivenUp();
         ReleaseAndUnload();
         return;
     }
@@ -191,6 +190,10 @@ bool CScannerDlg::ChooseSource()
 {
     if (FindSavedOrFallbackSource())
         return true;
+    if (ScannerNotResponding()) {
+        ReportSaneGivenUp();
+        return false;
+    }
     return PromptForSource();
 }
 
@@ -263,6 +266,22 @@ void CScannerDlg::ReportScannerGivenUp()
                 " does not respond. The program must be started again to use it; right-click Scan to choose "
                 "another scanner.",
             BoxIcon::Exclamation, BoxButtons::Ok);
+}
+
+void CScannerDlg::ReportSaneGivenUp()
+{
+    ShowBox("The scanner does not respond. The program must be started again to scan.", BoxIcon::Exclamation,
+            BoxButtons::Ok);
+}
+
+void CScannerDlg::DropUnusableManager()
+{
+    const bool givenUp = ScannerNotResponding();
+    if (m_bDSMOpen && !givenUp)
+        return;
+    ReleaseAndUnload();
+    if (givenUp)
+        ReportSaneGivenUp();
 }
 
 void CScannerDlg::ReleaseAndUnload()

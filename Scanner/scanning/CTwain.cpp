@@ -119,6 +119,10 @@ bool CTwain::CloseSource()
     DisableSource();
     const bool closed = CallDSM(&m_SourceId, MSG_CLOSEDS, &m_AppId, nullptr, DG_CONTROL, DAT_IDENTITY);
     m_bSourceOpen = false;
+    // Closed all the same, but the manager had to give the device up (a closed source has no
+    // words for that).
+    if (m_nLastRC == TWRC_CHECKSTATUS)
+        NoteDeviceCondition();
     return closed;
 }
 

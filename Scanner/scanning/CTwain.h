@@ -76,7 +76,7 @@ protected:
     bool m_bSourceOpen = false;
     bool m_bSourceEnabled = false;
     // What the source reported about its device since it was enabled: the condition of its
-    // close request, or TWCC_CHECKDEVICEONLINE from a disable that had to give the device up;
+    // close request, or TWCC_CHECKDEVICEONLINE from a disable or close that had to give the device up;
     // TWCC_SUCCESS when nothing. The text is the source's words for the failure, read while it
     // was still open (UTF-8, empty when it gave none).
     TW_UINT16 m_nDeviceCondition = TWCC_SUCCESS;

@@ -73,11 +73,13 @@ int WriteThroughTemporary(const std::string& fsPath, const std::string& temporar
     return 0;
 }
 
-// "page.tif.Xy12Ab": the temporary name does not end in the target's extension, so a folder scan
-// for pages never picks one up.
+// A staged file's name: it never ends in the target's extension, so a folder scan for pages
+// never picks one up, and one a kill left behind goes at the next clean-up.
 int WriteFsThroughTemporary(const std::string& fsPath, const std::function<bool(FILE*)>& writer)
 {
-    return WriteThroughTemporary(fsPath, fsPath + ".XXXXXX", 0, writer);
+    const std::string suffix = StagedFile::kTempNameSuffix;
+    const std::string temporary = FolderOf(fsPath) + "/" + StagedFile::TempNamePrefix() + "XXXXXX" + suffix;
+    return WriteThroughTemporary(fsPath, temporary, static_cast<int>(suffix.size()), writer);
 }
 }
 

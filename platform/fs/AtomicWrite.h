@@ -7,7 +7,8 @@
 // Writes a file so that it is never seen half written: the writer fills a temporary file in
 // the same folder, which is flushed to disk and then renamed over the target (cp1252 path).
 // A writer that returns false, or any failure, leaves the target as it was and no temporary
-// file behind. The new file keeps the permissions of the one it replaces.
+// file behind; a kill may, under a staged file's name (see StagedFile), which the next clean-up
+// takes. The new file keeps the permissions of the one it replaces.
 bool WriteFileAtomically(const std::string& path, const std::function<bool(FILE*)>& writer);
 // The same write; 0 or the system's error number of the step that failed (ENOSPC on a full disk).
 int WriteFileAtomicallyError(const std::string& path, const std::function<bool(FILE*)>& writer);

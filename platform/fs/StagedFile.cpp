@@ -188,7 +188,7 @@ std::string StagedFile::TempNamePrefix()
 
 // Each folder is opened alone, so that neither depth nor a folder that cannot be read stops the
 // look through the others.
-void StagedFile::RemoveLeftovers(const std::string& folder)
+void StagedFile::RemoveLeftovers(const std::string& folder, bool withSubFolders)
 {
     std::vector<std::string> folders{folder};
     for (bool top = true; !folders.empty(); top = false) {
@@ -202,7 +202,7 @@ void StagedFile::RemoveLeftovers(const std::string& folder)
                 unlinkat(fd.Get(), entry.name.c_str(), 0);
             else if (entry.type == DT_DIR && IsLeftover(entry.name, kTempFolderSuffix))
                 RemoveFolderOfOurs(fd.Get(), entry.name);
-            else if (entry.type == DT_DIR)
+            else if (entry.type == DT_DIR && withSubFolders)
                 folders.push_back(path + "/" + entry.name);
         }
     }

@@ -34,9 +34,10 @@ public:
     // from the file when it was created with that mode.
     static bool SetTimeAfterCreatedWith(int fd, mode_t mode, std::time_t mtime);
 
-    // Removes the temporary files and folders that killed processes left in folder and its
-    // sub-folders (a process still running keeps its own). Symlinked folders are not entered.
-    static void RemoveLeftovers(const std::string& folder);
+    // Removes the temporary files and folders that killed processes left in folder and, unless
+    // told otherwise, its sub-folders (a process still running keeps its own). Symlinked folders
+    // are not entered.
+    static void RemoveLeftovers(const std::string& folder, bool withSubFolders = true);
     // Removes a folder of ours in the open folder with everything in it, with the same few
     // descriptors however deep it goes; links in it are removed, never followed.
     static void RemoveFolderOfOurs(int parentFd, const std::string& name);

@@ -82,8 +82,19 @@ const SourceEntry* DataSourceManager::DefaultEntry()
     return entries.empty() ? nullptr : &entries.front();
 }
 
+bool DataSourceManager::SourcesListed()
+{
+    m_sources.Entries();
+    if (!m_sources.GivenUp())
+        return true;
+    m_sane.GiveUp();
+    return false;
+}
+
 TwainResult DataSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity)
 {
+    if (msg != MSG_CLOSEDS && !SourcesListed())
+        return Failed(TWCC_CHECKDEVICEONLINE);
     const std::vector<SourceEntry>& entries = m_sources.Entries();
     switch (msg) {
     case MSG_GETDEFAULT:
@@ -141,8 +152,11 @@ TwainResult DataSourceManager::OpenSource(TW_IDENTITY& identity)
         return Failed(TWCC_CHECKDEVICEONLINE);
     TW_UINT16 condition = TWCC_SUCCESS;
     m_source = SaneSource::Open(entry->deviceName, entry->identity, condition);
-    if (!m_source)
+    if (!m_source) {
+        if (condition == TWCC_CHECKDEVICEONLINE)
+            GiveUpDevice(entry->deviceName);
         return Failed(condition);
+    }
     m_sourceDevice = entry->deviceName;
     identity = entry->identity;
     return Succeeded();
@@ -152,18 +166,24 @@ TwainResult DataSourceManager::CloseSource(const TW_IDENTITY& identity)
 {
     if (!m_source || identity.Id != m_source->Identity().Id)
         return Failed(TWCC_NODS);
-    DropSource();
-    return Succeeded();
+    // Closed all the same: the device was given up and is never called again.
+    return DropSource() ? Succeeded() : TwainResult {TWRC_CHECKSTATUS, TWCC_CHECKDEVICEONLINE};
 }
 
-void DataSourceManager::DropSource()
+bool DataSourceManager::DropSource()
 {
-    if (m_source && !m_source->StopBatch()) {
-        m_keepSane = true;
-        m_givenUpDevices.insert(m_sourceDevice);
-    }
+    const bool closed = !m_source || m_source->Close();
+    if (!closed)
+        GiveUpDevice(m_sourceDevice);
     m_source.reset();
     m_sourceDevice.clear();
+    return closed;
+}
+
+void DataSourceManager::GiveUpDevice(const std::string& deviceName)
+{
+    m_keepSane = true;
+    m_givenUpDevices.insert(deviceName);
 }
 
 TwainResult DataSourceManager::ToSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)

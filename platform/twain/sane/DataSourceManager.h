@@ -11,7 +11,8 @@
 
 // The data source manager: answers the TWAIN triplets of one application, with SANE devices as
 // its sources and one source open at a time. A device or a SANE library given up (it did not
-// return within its bound) is never called again: opening it answers TWCC_CHECKDEVICEONLINE.
+// return within its bound) is never called again: opening it answers TWCC_CHECKDEVICEONLINE,
+// and so does every use of the source list once its listing was given up.
 class DataSourceManager {
 public:
     TW_UINT16 Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
@@ -27,7 +28,11 @@ private:
     TW_UINT16 Status(pTW_IDENTITY dest, TW_STATUS* status);
     const SourceEntry* DefaultEntry();
     bool IsOpenSource(pTW_IDENTITY dest) const;
-    void DropSource();
+    // False when SANE had to be given up while listing its devices.
+    bool SourcesListed();
+    // False when the source's device had to be given up.
+    bool DropSource();
+    void GiveUpDevice(const std::string& deviceName);
 
     bool m_open = false;
     SaneLibrary m_sane;

@@ -286,3 +286,8 @@ double SaneCapabilities::Resolution() const
 {
     return m_resolution;
 }
+
+bool SaneCapabilities::GivenUp() const
+{
+    return m_options.GivenUp();
+}

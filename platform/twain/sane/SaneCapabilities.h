@@ -21,6 +21,8 @@ public:
     // Pages the batch may read; 0 means until the feeder is empty.
     int PageLimit() const;
     double Resolution() const;
+    // The device did not answer a look-up or change in time (see SaneOptions).
+    bool GivenUp() const;
 
 private:
     TwainResult SetResolution(double dotsPerInch);

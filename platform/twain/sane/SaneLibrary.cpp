@@ -1,25 +1,15 @@
 #include "SaneLibrary.h"
 
 #include "BatchScanner.h"
+#include "BoundedCall.h"
 
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace {
-
-// What the caller and the call's thread share: it outlives whichever of the two ends first.
-struct BoundedCall {
-    std::mutex mutex;
-    std::condition_variable returned;
-    bool done = false;
-    SANE_Status status = SANE_STATUS_GOOD;
-};
 
 SANE_Status Start()
 {
@@ -58,6 +48,8 @@ bool SaneLibrary::Init()
 
 bool SaneLibrary::Exit()
 {
+    if (m_givenUp)
+        return false;
     if (!m_up)
         return true;
     m_up = false;
@@ -75,25 +67,18 @@ bool SaneLibrary::GivenUp() const
 
 void SaneLibrary::GiveUp()
 {
+    if (m_givenUp)
+        return;
+    m_up = false;
     m_givenUp = true;
     on_exit(&EndWithoutUnloading, nullptr);
 }
 
 bool SaneLibrary::RunBounded(SANE_Status (*call)(), SANE_Status& status)
 {
-    auto shared = std::make_shared<BoundedCall>();
-    std::thread([shared, call] {
-        const SANE_Status result = call();
-        {
-            std::lock_guard lock(shared->mutex);
-            shared->status = result;
-            shared->done = true;
-        }
-        shared->returned.notify_all();
-    }).detach();
-    std::unique_lock lock(shared->mutex);
-    if (!shared->returned.wait_for(lock, BatchScanner::kStopBound, [&shared] { return shared->done; }))
+    auto result = std::make_shared<SANE_Status>(SANE_STATUS_GOOD);
+    if (!RunWithinBound([result, call] { *result = call(); }, BatchScanner::kStopBound))
         return false;
-    status = shared->status;
+    status = *result;
     return true;
 }

@@ -10,14 +10,15 @@ class SaneLibrary {
 public:
     // True once SANE is up, also when it already was; false when it fails to start or was given up.
     bool Init();
-    // Ends SANE when it is up; false when it had to be given up.
+    // Ends SANE when it is up; false when it had to be given up, then or before.
     bool Exit();
     bool GivenUp() const;
+    // Another call into SANE did not return in time: SANE is never called again, not even to end it.
+    void GiveUp();
 
 private:
     // Runs the call on a thread of its own; false when it did not return within the bound.
     static bool RunBounded(SANE_Status (*call)(), SANE_Status& status);
-    void GiveUp();
 
     bool m_up = false;
     bool m_givenUp = false;

@@ -1,7 +1,11 @@
 #include "SaneOptions.h"
 
+#include "BatchScanner.h"
+#include "BoundedCall.h"
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -21,16 +25,10 @@ bool IsNumber(const SANE_Option_Descriptor* option)
         && option->size >= static_cast<SANE_Int>(sizeof(SANE_Word));
 }
 
-} // namespace
-
-SaneOptions::SaneOptions(SANE_Handle handle) : m_handle(handle)
-{
-}
-
-int SaneOptions::Find(const char* name) const
+int Find(SANE_Handle handle, const char* name)
 {
     for (int i = 1;; ++i) {
-        const SANE_Option_Descriptor* option = sane_get_option_descriptor(m_handle, i);
+        const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle, i);
         if (!option)
             return -1;
         if (option->name && std::strcmp(option->name, name) == 0 && SANE_OPTION_IS_ACTIVE(option->cap))
@@ -38,68 +36,68 @@ int SaneOptions::Find(const char* name) const
     }
 }
 
-bool SaneOptions::Has(const char* name) const
+const SANE_Option_Descriptor* Descriptor(SANE_Handle handle, const char* name, int& index)
 {
-    return Find(name) >= 0;
+    index = Find(handle, name);
+    return index < 0 ? nullptr : sane_get_option_descriptor(handle, index);
 }
 
-bool SaneOptions::SetNumber(const char* name, double value, bool* inexact)
+bool SetNumberOn(SANE_Handle handle, const char* name, double value, bool& inexact)
 {
-    const int index = Find(name);
-    const SANE_Option_Descriptor* option = index < 0 ? nullptr : sane_get_option_descriptor(m_handle, index);
+    int index = -1;
+    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
     if (!IsNumber(option) || !SANE_OPTION_IS_SETTABLE(option->cap))
         return false;
     // A numeric option may be an array (one word per channel): every element gets the value.
     std::vector<SANE_Word> words(static_cast<size_t>(option->size) / sizeof(SANE_Word), ToWord(*option, value));
     SANE_Int info = 0;
-    if (sane_control_option(m_handle, index, SANE_ACTION_SET_VALUE, words.data(), &info) != SANE_STATUS_GOOD)
+    if (sane_control_option(handle, index, SANE_ACTION_SET_VALUE, words.data(), &info) != SANE_STATUS_GOOD)
         return false;
-    if (inexact)
-        *inexact = (info & SANE_INFO_INEXACT) != 0;
+    inexact = (info & SANE_INFO_INEXACT) != 0;
     return true;
 }
 
-bool SaneOptions::GetNumber(const char* name, double& value) const
+bool GetNumberOn(SANE_Handle handle, const char* name, double& value)
 {
-    const int index = Find(name);
-    const SANE_Option_Descriptor* option = index < 0 ? nullptr : sane_get_option_descriptor(m_handle, index);
+    int index = -1;
+    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
     if (!IsNumber(option))
         return false;
     std::vector<SANE_Word> words(static_cast<size_t>(option->size) / sizeof(SANE_Word));
-    if (sane_control_option(m_handle, index, SANE_ACTION_GET_VALUE, words.data(), nullptr) != SANE_STATUS_GOOD)
+    if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, words.data(), nullptr) != SANE_STATUS_GOOD)
         return false;
     value = FromWord(*option, words.front());
     return true;
 }
 
-bool SaneOptions::SetText(const char* name, const std::string& value)
+bool SetTextOn(SANE_Handle handle, const char* name, const std::string& value)
 {
-    const int index = Find(name);
-    const SANE_Option_Descriptor* option = index < 0 ? nullptr : sane_get_option_descriptor(m_handle, index);
+    int index = -1;
+    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
     if (!option || option->type != SANE_TYPE_STRING || !SANE_OPTION_IS_SETTABLE(option->cap))
         return false;
     std::vector<char> text(static_cast<size_t>(std::max<SANE_Int>(option->size, 1)), '\0');
     std::strncpy(text.data(), value.c_str(), text.size() - 1);
-    return sane_control_option(m_handle, index, SANE_ACTION_SET_VALUE, text.data(), nullptr) == SANE_STATUS_GOOD;
+    return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, text.data(), nullptr) == SANE_STATUS_GOOD;
 }
 
-bool SaneOptions::GetText(const char* name, std::string& value) const
+bool GetTextOn(SANE_Handle handle, const char* name, std::string& value)
 {
-    const int index = Find(name);
-    const SANE_Option_Descriptor* option = index < 0 ? nullptr : sane_get_option_descriptor(m_handle, index);
+    int index = -1;
+    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
     if (!option || option->type != SANE_TYPE_STRING)
         return false;
     std::vector<char> text(static_cast<size_t>(std::max<SANE_Int>(option->size, 1)) + 1, '\0');
-    if (sane_control_option(m_handle, index, SANE_ACTION_GET_VALUE, text.data(), nullptr) != SANE_STATUS_GOOD)
+    if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, text.data(), nullptr) != SANE_STATUS_GOOD)
         return false;
     value = text.data();
     return true;
 }
 
-std::vector<std::string> SaneOptions::Texts(const char* name) const
+std::vector<std::string> TextsOn(SANE_Handle handle, const char* name)
 {
-    const int index = Find(name);
-    const SANE_Option_Descriptor* option = index < 0 ? nullptr : sane_get_option_descriptor(m_handle, index);
+    int index = -1;
+    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
     std::vector<std::string> texts;
     if (option && option->constraint_type == SANE_CONSTRAINT_STRING_LIST)
         for (const SANE_String_Const* text = option->constraint.string_list; *text; ++text)
@@ -107,10 +105,10 @@ std::vector<std::string> SaneOptions::Texts(const char* name) const
     return texts;
 }
 
-bool SaneOptions::MaxNumber(const char* name, double& value) const
+bool MaxNumberOn(SANE_Handle handle, const char* name, double& value)
 {
-    const int index = Find(name);
-    const SANE_Option_Descriptor* option = index < 0 ? nullptr : sane_get_option_descriptor(m_handle, index);
+    int index = -1;
+    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
     if (!IsNumber(option))
         return false;
     if (option->constraint_type == SANE_CONSTRAINT_RANGE) {
@@ -122,5 +120,109 @@ bool SaneOptions::MaxNumber(const char* name, double& value) const
         value = FromWord(*option, *std::max_element(list + 1, list + 1 + list[0]));
         return true;
     }
-    return GetNumber(name, value);
+    return GetNumberOn(handle, name, value);
+}
+
+// What an operation hands back: the thread writes it, also when nobody waits any more.
+template <typename Value>
+struct Answer {
+    bool succeeded = false;
+    Value value {};
+};
+
+} // namespace
+
+SaneOptions::SaneOptions(SANE_Handle handle) : m_handle(handle)
+{
+}
+
+bool SaneOptions::Run(std::function<void(SANE_Handle)> operation) const
+{
+    if (m_givenUp)
+        return false;
+    const SANE_Handle handle = m_handle;
+    m_givenUp = !RunWithinBound([handle, operation = std::move(operation)] { operation(handle); },
+                                BatchScanner::kStopBound);
+    return !m_givenUp;
+}
+
+bool SaneOptions::GivenUp() const
+{
+    return m_givenUp;
+}
+
+bool SaneOptions::Has(const char* name) const
+{
+    auto found = std::make_shared<bool>(false);
+    const std::string key = name;
+    return Run([found, key](SANE_Handle handle) { *found = Find(handle, key.c_str()) >= 0; }) && *found;
+}
+
+bool SaneOptions::SetNumber(const char* name, double value, bool* inexact)
+{
+    auto answer = std::make_shared<Answer<bool>>();
+    const std::string key = name;
+    const auto set = [answer, key, value](SANE_Handle handle) {
+        answer->succeeded = SetNumberOn(handle, key.c_str(), value, answer->value);
+    };
+    if (!Run(set) || !answer->succeeded)
+        return false;
+    if (inexact)
+        *inexact = answer->value;
+    return true;
+}
+
+bool SaneOptions::GetNumber(const char* name, double& value) const
+{
+    auto answer = std::make_shared<Answer<double>>();
+    const std::string key = name;
+    const auto get = [answer, key](SANE_Handle handle) {
+        answer->succeeded = GetNumberOn(handle, key.c_str(), answer->value);
+    };
+    if (!Run(get) || !answer->succeeded)
+        return false;
+    value = answer->value;
+    return true;
+}
+
+bool SaneOptions::SetText(const char* name, const std::string& value)
+{
+    auto set = std::make_shared<bool>(false);
+    const std::string key = name;
+    return Run([set, key, value](SANE_Handle handle) { *set = SetTextOn(handle, key.c_str(), value); }) && *set;
+}
+
+bool SaneOptions::GetText(const char* name, std::string& value) const
+{
+    auto answer = std::make_shared<Answer<std::string>>();
+    const std::string key = name;
+    const auto get = [answer, key](SANE_Handle handle) {
+        answer->succeeded = GetTextOn(handle, key.c_str(), answer->value);
+    };
+    if (!Run(get) || !answer->succeeded)
+        return false;
+    value = answer->value;
+    return true;
+}
+
+std::vector<std::string> SaneOptions::Texts(const char* name) const
+{
+    auto texts = std::make_shared<std::vector<std::string>>();
+    const std::string key = name;
+    if (!Run([texts, key](SANE_Handle handle) { *texts = TextsOn(handle, key.c_str()); }))
+        return {};
+    return *texts;
+}
+
+bool SaneOptions::MaxNumber(const char* name, double& value) const
+{
+    auto answer = std::make_shared<Answer<double>>();
+    const std::string key = name;
+    const auto get = [answer, key](SANE_Handle handle) {
+        answer->succeeded = MaxNumberOn(handle, key.c_str(), answer->value);
+    };
+    if (!Run(get) || !answer->succeeded)
+        return false;
+    value = answer->value;
+    return true;
 }

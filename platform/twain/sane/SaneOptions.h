@@ -2,11 +2,14 @@
 
 #include <sane/sane.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // The named options of an open SANE device, numbers in the device's own unit (integer or
-// fixed-point as the option says).
+// fixed-point as the option says). Each look-up or change runs on a thread of its own and is
+// waited for BatchScanner::kStopBound at most: a device that does not answer in time is given up
+// and never called again, every later answer a failure.
 class SaneOptions {
 public:
     explicit SaneOptions(SANE_Handle handle);
@@ -21,9 +24,13 @@ public:
     std::vector<std::string> Texts(const char* name) const;
     // The largest allowed value of a numeric option with a range or a word list.
     bool MaxNumber(const char* name, double& value) const;
+    // A call did not return in time: a thread may still be inside the device.
+    bool GivenUp() const;
 
 private:
-    int Find(const char* name) const;
+    // Runs the operation on the device within the bound; false when it was given up, then or before.
+    bool Run(std::function<void(SANE_Handle)> operation) const;
 
     SANE_Handle m_handle;
+    mutable bool m_givenUp = false;
 };

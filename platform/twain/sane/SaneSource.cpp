@@ -1,20 +1,39 @@
 #include "SaneSource.h"
 
+#include "BoundedCall.h"
 #include "DsmMemory.h"
 #include "PackedDib.h"
 
 #include <cstring>
 
+namespace {
+// What an opening leaves behind: the thread writes it, also when nobody waits any more.
+struct Opening {
+    SANE_Handle handle = nullptr;
+    SANE_Status status = SANE_STATUS_GOOD;
+};
+}
+
 std::unique_ptr<SaneSource> SaneSource::Open(const std::string& deviceName, const TW_IDENTITY& identity,
                                              TW_UINT16& conditionCode)
 {
-    SANE_Handle handle = nullptr;
-    const SANE_Status status = sane_open(deviceName.c_str(), &handle);
-    if (status != SANE_STATUS_GOOD) {
-        conditionCode = status == SANE_STATUS_NO_MEM ? TWCC_LOWMEMORY : TWCC_OPERATIONERROR;
+    auto opening = std::make_shared<Opening>();
+    const auto open = [opening, deviceName] { opening->status = sane_open(deviceName.c_str(), &opening->handle); };
+    if (!RunWithinBound(open, BatchScanner::kStopBound)) {
+        conditionCode = TWCC_CHECKDEVICEONLINE;
         return nullptr;
     }
-    return std::unique_ptr<SaneSource>(new SaneSource(handle, identity));
+    if (opening->status != SANE_STATUS_GOOD) {
+        conditionCode = opening->status == SANE_STATUS_NO_MEM ? TWCC_LOWMEMORY : TWCC_OPERATIONERROR;
+        return nullptr;
+    }
+    std::unique_ptr<SaneSource> source(new SaneSource(opening->handle, identity));
+    // Reading its settings may be what the device did not answer.
+    if (source->DeviceGivenUp()) {
+        conditionCode = TWCC_CHECKDEVICEONLINE;
+        return nullptr;
+    }
+    return source;
 }
 
 SaneSource::SaneSource(SANE_Handle handle, const TW_IDENTITY& identity)
@@ -25,14 +44,31 @@ SaneSource::SaneSource(SANE_Handle handle, const TW_IDENTITY& identity)
 
 SaneSource::~SaneSource()
 {
-    if (StopBatch())
-        sane_close(m_handle);
+    Close();
+}
+
+bool SaneSource::Close()
+{
+    if (!StopBatch())
+        return false;
+    // Closed once: a close given up may still run on its thread.
+    if (!m_closeTried) {
+        m_closeTried = true;
+        const SANE_Handle handle = m_handle;
+        m_closeGivenUp = !RunWithinBound([handle] { sane_close(handle); }, BatchScanner::kStopBound);
+    }
+    return !m_closeGivenUp;
 }
 
 bool SaneSource::StopBatch()
 {
     m_batch.Stop();
-    return !m_batch.GivenUp();
+    return !DeviceGivenUp();
+}
+
+bool SaneSource::DeviceGivenUp() const
+{
+    return m_batch.GivenUp() || m_capabilities.GivenUp();
 }
 
 const TW_IDENTITY& SaneSource::Identity() const
@@ -42,7 +78,7 @@ const TW_IDENTITY& SaneSource::Identity() const
 
 TwainResult SaneSource::Capability(TW_UINT16 msg, TW_CAPABILITY& capability)
 {
-    if (m_batch.GivenUp())
+    if (DeviceGivenUp())
         return Failed(TWCC_CHECKDEVICEONLINE);
     if (msg == MSG_GET || msg == MSG_GETCURRENT)
         return m_capabilities.Get(capability);
@@ -50,7 +86,8 @@ TwainResult SaneSource::Capability(TW_UINT16 msg, TW_CAPABILITY& capability)
         return Failed(TWCC_BADPROTOCOL);
     if (m_state != 4)
         return Failed(TWCC_SEQERROR);
-    return m_capabilities.Set(capability);
+    const TwainResult result = m_capabilities.Set(capability);
+    return DeviceGivenUp() ? Failed(TWCC_CHECKDEVICEONLINE) : result;
 }
 
 // Without a user interface of its own the source starts scanning at once, whatever ShowUI says.
@@ -61,9 +98,11 @@ TwainResult SaneSource::UserInterface(TW_UINT16 msg, const TW_USERINTERFACE&)
     if (msg == MSG_ENABLEDS) {
         if (m_state != 4)
             return Failed(TWCC_SEQERROR);
-        if (m_batch.GivenUp())
+        if (DeviceGivenUp())
             return Failed(TWCC_CHECKDEVICEONLINE);
         m_capabilities.ApplyForBatch();
+        if (DeviceGivenUp())
+            return Failed(TWCC_CHECKDEVICEONLINE);
         m_batch.Start(m_device, m_capabilities.PageLimit());
         m_closeRequested = false;
         m_state = 5;

@@ -12,10 +12,11 @@
 // TWAIN states: 4 open, 5 enabled, 6 transfer ready, 7 transferring.
 class SaneSource {
 public:
-    // Null, with the condition code, when the device does not open.
+    // Null, with the condition code, when the device does not open: TWCC_CHECKDEVICEONLINE when
+    // it did not answer within BatchScanner::kStopBound and was given up.
     static std::unique_ptr<SaneSource> Open(const std::string& deviceName, const TW_IDENTITY& identity,
                                             TW_UINT16& conditionCode);
-    // The device is closed unless it was given up: a device left in a call is never used again.
+    // Closed as by Close().
     ~SaneSource();
     SaneSource(const SaneSource&) = delete;
     SaneSource& operator=(const SaneSource&) = delete;
@@ -33,12 +34,16 @@ public:
     TwainResult StatusText(TW_STATUSUTF8& status) const;
 
     // Stops a running batch, BatchScanner::kStopBound at most; false when its device had to be
-    // given up then or before, which may leave a thread inside SANE.
+    // given up then or before (in the batch or in a capability), which may leave a thread inside SANE.
     bool StopBatch();
+    // Stops the batch and closes the device, each BatchScanner::kStopBound at most; false when
+    // the device had to be given up: a device left in a call is never used again.
+    bool Close();
 
 private:
     SaneSource(SANE_Handle handle, const TW_IDENTITY& identity);
     bool HasEvent() const;
+    bool DeviceGivenUp() const;
     bool TakeCurrentPage();
     // Back to state 5; the client learns of anything still waiting through the descriptor.
     void BackToEnabled();
@@ -51,6 +56,8 @@ private:
     BatchScanner m_batch;
     int m_state = 4;
     bool m_closeRequested = false;
+    bool m_closeTried = false;
+    bool m_closeGivenUp = false;
     bool m_hasCurrent = false;
     ScannedPage m_current;
 };

@@ -1,11 +1,14 @@
 #include "SourceTable.h"
 
+#include "BatchScanner.h"
+#include "BoundedCall.h"
 #include "ManagerSettings.h"
 #include "SourceIdentity.h"
 
 #include <sane/sane.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -19,6 +22,21 @@ bool SameText(const char (&field)[34], const char (&other)[34])
     return std::strncmp(field, other, sizeof field) == 0;
 }
 
+// Copied while SANE still holds the list: it is SANE's until the next listing.
+std::vector<SourceEntry> ListDevices(bool localOnly)
+{
+    std::vector<SourceEntry> entries;
+    const SANE_Device** devices = nullptr;
+    if (sane_get_devices(&devices, localOnly ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD)
+        return entries;
+    for (TW_UINT32 i = 0; devices && devices[i]; ++i) {
+        const SANE_Device& device = *devices[i];
+        entries.push_back({TextOf(device.name), SourceIdentity(i + 1, TextOf(device.vendor), TextOf(device.model),
+                                                                TextOf(device.type))});
+    }
+    return entries;
+}
+
 } // namespace
 
 void SourceTable::Clear()
@@ -30,14 +48,19 @@ void SourceTable::Clear()
 void SourceTable::Load()
 {
     m_loaded = true;
-    const SANE_Device** devices = nullptr;
-    if (sane_get_devices(&devices, ManagerSettings::LocalOnly() ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD)
+    if (m_givenUp)
         return;
-    for (TW_UINT32 i = 0; devices && devices[i]; ++i) {
-        const SANE_Device& device = *devices[i];
-        m_entries.push_back({TextOf(device.name), SourceIdentity(i + 1, TextOf(device.vendor), TextOf(device.model),
-                                                                  TextOf(device.type))});
-    }
+    auto listed = std::make_shared<std::vector<SourceEntry>>();
+    const bool localOnly = ManagerSettings::LocalOnly();
+    if (RunWithinBound([listed, localOnly] { *listed = ListDevices(localOnly); }, BatchScanner::kStopBound))
+        m_entries = std::move(*listed);
+    else
+        m_givenUp = true;
+}
+
+bool SourceTable::GivenUp() const
+{
+    return m_givenUp;
 }
 
 const std::vector<SourceEntry>& SourceTable::Entries()

@@ -11,7 +11,8 @@ struct SourceEntry {
 };
 
 // The SANE devices offered as sources, listed once per opening of the manager: the listing can
-// take seconds (network scanners answer slowly).
+// take seconds (network scanners answer slowly), and a listing that does not end within
+// BatchScanner::kStopBound is given up, SANE left inside it.
 class SourceTable {
 public:
     void Clear();
@@ -19,10 +20,13 @@ public:
     // By the identity's Id, else by Manufacturer and ProductName; null when none matches.
     const SourceEntry* Find(const TW_IDENTITY& identity);
     const SourceEntry* FindDevice(const std::string& deviceName);
+    // The listing did not return in time: SANE must not be called again.
+    bool GivenUp() const;
 
 private:
     void Load();
 
     bool m_loaded = false;
+    bool m_givenUp = false;
     std::vector<SourceEntry> m_entries;
 };

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -83,4 +85,24 @@ TEST_F(ScannerProcess, IgnoresBrokenPipesFromStartUp)
     Start({QStringLiteral("-A"), QStringLiteral("-K:") + m_lock});
     ASSERT_TRUE(WaitForFile(m_lock));
     EXPECT_TRUE(ProcessIgnoresSignal(pid_t(m_process.processId()), SIGPIPE));
+}
+
+// A write killed before its rename (LastScanner.VKN as a batch starts) leaves a staged file
+// beside the program: the next start removes it. A running program's own and a user's files stay.
+TEST_F(ScannerProcess, TheStartRemovesTheTemporaryFilesOfKilledWrites)
+{
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string leftover = ".staged-" + std::to_string(gone) + "-a1B2c3.part";
+    const std::string live = ".staged-" + std::to_string(getpid()) + "-d4E5f6.part";
+    for (const std::string& name : {leftover, live, std::string("notes.part")})
+        m_folder.WriteFile(name, "MANUFACTURER=");
+    Start({QStringLiteral("-A")});
+    ASSERT_TRUE(AnswerBoxesUntilExit());
+    EXPECT_FALSE(m_folder.Exists(leftover));
+    EXPECT_TRUE(m_folder.Exists(live));
+    EXPECT_TRUE(m_folder.Exists("notes.part"));
 }

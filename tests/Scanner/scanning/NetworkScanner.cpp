@@ -126,3 +126,9 @@ void NetworkScanner::Kill()
     ::kill(-static_cast<pid_t>(m_daemon.processId()), SIGKILL);
     m_daemon.waitForFinished(5000);
 }
+
+void NetworkScanner::Freeze()
+{
+    if (m_daemon.state() == QProcess::Running)
+        ::kill(-static_cast<pid_t>(m_daemon.processId()), SIGSTOP);
+}

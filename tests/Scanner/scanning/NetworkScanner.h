@@ -21,6 +21,9 @@ public:
     bool Start(std::string& whyNot);
     // Kills the daemon and everything it serves at once, as a crash or a pulled cable would.
     void Kill();
+    // Stops the daemon and everything it serves: its connections stay open and nothing answers
+    // on them, as on a machine that hangs.
+    void Freeze();
 
     // A SANE configuration folder for clients: only the net backend, naming 127.0.0.1.
     std::string ClientConfigFolder() const;

@@ -7,9 +7,13 @@
 #include "BrokenPipe.h"
 #include "EventPump.h"
 #include "store/DocumentStore.h"
+#include "TestDeadline.h"
 
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -81,4 +85,59 @@ TEST_F(NetworkScannerDlgTest, DaemonKilledMidBatchEndsTheBatchAtOnceAndScanningG
     EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 9).size(), 10u);
     EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), stored);
     EXPECT_EQ(m_boxes.Boxes().size(), 1u) << "a batch that ends normally says nothing";
+}
+
+// A daemon that stops answering once the feeder has run empty (stopped, as a machine that hangs):
+// closing the scanner at the batch's end is given up within its bound, the pages stay, the user
+// is told that the scanner does not respond, and the dialog is usable again.
+TEST_F(NetworkScannerDlgTest, DaemonThatStopsAnsweringAfterTheLastPageIsGivenUpAtTheBatchEnd)
+{
+    using namespace std::chrono_literals;
+    // The manager's bound on a call into SANE.
+    constexpr auto kCallBound = 10s;
+    // Without the bound the close waits as long as the daemon is stopped: the run fails instead.
+    TestDeadline deadline(kCallBound * 3 + 240s, "DaemonThatStopsAnsweringAfterTheLastPageIsGivenUpAtTheBatchEnd");
+    constexpr size_t kFeederPages = 10;
+    PressScan(7);
+    ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start; boxes " << m_boxes.Texts().size();
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_pageMap.size() >= kFeederPages; }, 180000))
+        << "pages " << m_dlg->m_pageMap.size() << " enabled " << m_dlg->isEnabled();
+    // The empty feeder reaches the manager long before the end-of-batch timer.
+    PumpFor(1000);
+    m_scanner.Freeze();
+
+    QElapsedTimer clock;
+    clock.start();
+    EndBatch();
+    EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(kCallBound + 20s).count());
+    EXPECT_TRUE(m_dlg->isEnabled());
+    EXPECT_FALSE(m_dlg->IsLoaded()) << "the source is closed and the manager released";
+    EXPECT_EQ(m_dlg->m_pageMap.size(), kFeederPages);
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), kFeederPages);
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string> {"The scanner does not respond. 10 pages of this batch were kept."});
+}
+
+// A daemon that answers nothing when Scan is pressed: listing the scanners is given up within the
+// bound, and with it SANE (a call into it never returned); Scan and a right click on it both say
+// that the scanner does not respond, and the dialog stays usable.
+TEST_F(NetworkScannerDlgTest, DaemonThatAnswersNothingWhenScanIsPressedIsGivenUpWithinTheBound)
+{
+    using namespace std::chrono_literals;
+    // Without the bound Scan waits as long as the daemon is stopped: the run fails instead.
+    TestDeadline deadline(240s, "DaemonThatAnswersNothingWhenScanIsPressedIsGivenUpWithinTheBound");
+    const std::string saneGivenUp = "The scanner does not respond. The program must be started again to scan.";
+    m_scanner.Freeze();
+    QElapsedTimer clock;
+    clock.start();
+    PressScan(7);
+    EXPECT_LT(clock.elapsed(), 60000);
+    EXPECT_TRUE(m_dlg->isEnabled()) << "a batch started";
+    EXPECT_FALSE(m_dlg->IsLoaded());
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {saneGivenUp});
+
+    m_dlg->OnContextMenu(m_dlg->m_btnScan->mapToGlobal(m_dlg->m_btnScan->rect().center()));
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string> {saneGivenUp, saneGivenUp}));
+    EXPECT_FALSE(m_dlg->IsLoaded());
+    EXPECT_TRUE(PagesIn(m_app->GetUnprocessedDir(), 7).empty());
 }

@@ -1,10 +1,12 @@
 #include "ScannerDlgFixture.h"
 
+#include "ChildTempFolder.h"
 #include "EventPump.h"
 #include "FolderLook.h"
 #include "PrivateMounts.h"
 #include "store/DocumentStore.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,6 +68,15 @@ protected:
         m_app->SetProduct("frontend-tester");
         AddSuppliers();
         OpenDialog();
+    }
+
+    // Chooses the supplier, which enables Scan, and right-clicks Scan.
+    void RightClickScan(int32_t id)
+    {
+        QComboBox* combo = m_dlg->m_cbSupplier;
+        combo->setCurrentIndex(combo->findData(id));
+        m_dlg->OnCbnSelchangeSupplier();
+        m_dlg->OnContextMenu(m_dlg->m_btnScan->mapToGlobal(m_dlg->m_btnScan->rect().center()));
     }
 
     // Serves events until the batch has ended (the dialog is enabled again), or fails.
@@ -264,17 +275,24 @@ TEST_F(ScannerDlgSaneTest, ScreenshotAfterABatch)
 // starts nothing, and the process still ends.
 TEST_F(ScannerDlgSaneTest, ScannerGivenUpIsNamedWhenScanIsPressedAgain)
 {
+    const std::string saneGivenUp = "The scanner does not respond. The program must be started again to scan.";
+    // atRightClick: what a right click on Scan says before Scan is pressed; none where it opens
+    // the choice of another scanner.
     const struct {
         const char* fault;
         std::vector<std::string> atBatchEnd;
+        std::vector<std::string> atRightClick;
         std::string atScan;
     } cases[] = {
         {"cancel",
          {"The scanner does not respond. 10 pages of this batch were kept."},
+         {},
          "The scanner frontend-tester does not respond. The program must be started again to use it; right-click "
          "Scan to choose another scanner."},
-        {"unload", {}, "The scanner does not respond. The program must be started again to scan."},
+        {"unload", {}, {saneGivenUp}, saneGivenUp},
     };
+    // A child that gave SANE up ends without destructors.
+    const ChildTempFolder children;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -290,8 +308,14 @@ TEST_F(ScannerDlgSaneTest, ScannerGivenUpIsNamedWhenScanIsPressedAgain)
                 EXPECT_EQ(PagesIn(m_app->GetBlanksDir(), 9).size(), size_t(kFeederPages));
                 EXPECT_EQ(m_boxes.Texts(), c.atBatchEnd);
 
-                PressScan(7);
                 std::vector<std::string> expected = c.atBatchEnd;
+                if (!c.atRightClick.empty()) {
+                    RightClickScan(7);
+                    expected.insert(expected.end(), c.atRightClick.begin(), c.atRightClick.end());
+                    EXPECT_EQ(m_boxes.Texts(), expected);
+                    EXPECT_FALSE(m_dlg->IsLoaded()) << "the next Scan loads the manager afresh";
+                }
+                PressScan(7);
                 expected.push_back(c.atScan);
                 EXPECT_EQ(m_boxes.Texts(), expected);
                 EXPECT_EQ(m_boxes.Boxes().back().icon, BoxIcon::Exclamation);
@@ -310,6 +334,7 @@ TEST_F(ScannerDlgSaneTest, ScannerGivenUpIsNamedWhenScanIsPressedAgain)
 TEST_F(ScannerDlgSaneTest, ScannerSilentMidPageEndsTheBatchWithThePagesKept)
 {
     constexpr qint64 kSilenceMs = 30000;
+    const ChildTempFolder children;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -333,6 +358,54 @@ TEST_F(ScannerDlgSaneTest, ScannerSilentMidPageEndsTheBatchWithThePagesKept)
         ::testing::ExitedWithCode(0), "");
 }
 
+// A scanner that does not open or does not take its settings, or SANE that does not list its
+// scanners, when Scan is pressed: each is given up within the bound, the user is told, no batch
+// starts and the dialog stays usable; the process still ends.
+TEST_F(ScannerDlgSaneTest, ScannerThatDoesNotAnswerScanIsGivenUpWithinTheBound)
+{
+    const std::string saneGivenUp = "The scanner does not respond. The program must be started again to scan.";
+    const std::string scannerGivenUp = "The scanner frontend-tester does not respond. The program must be started "
+                                       "again to use it; right-click Scan to choose another scanner.";
+    // atRightClick: what a right click on Scan then says; none where it opens the choice of
+    // another scanner.
+    const struct {
+        const char* fault;
+        std::string atScan;
+        std::string atRightClick;
+    } cases[] = {
+        {"open", scannerGivenUp, ""},
+        {"options", scannerGivenUp, ""},
+        {"devices", saneGivenUp, saneGivenUp},
+    };
+    const ChildTempFolder children;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        EXPECT_EXIT(
+            {
+                setenv("WRAPPED_SANE_FAULT", c.fault, 1);
+                UseTestScanner("Solid white", {}, "wrapped");
+                QElapsedTimer clock;
+                clock.start();
+                PressScan(9);
+                EXPECT_LT(clock.elapsed(), 30000);
+                EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {c.atScan});
+                EXPECT_EQ(m_boxes.Boxes().back().icon, BoxIcon::Exclamation);
+                EXPECT_TRUE(m_dlg->isEnabled()) << "a batch started";
+                EXPECT_FALSE(m_dlg->IsLoaded());
+                if (!c.atRightClick.empty()) {
+                    RightClickScan(9);
+                    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string> {c.atScan, c.atRightClick}));
+                    EXPECT_FALSE(m_dlg->IsLoaded());
+                }
+                EXPECT_TRUE(PagesIn(m_app->GetBlanksDir(), 9).empty());
+                m_dlg.reset();
+                std::exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
 // The scan thread starts before LastScanner.VKN is written: a backend that crashes the process on
 // its first read leaves the file with the scanner it held or the new one, whole. (The crash comes
 // at a moment of its own: several runs.)
@@ -342,6 +415,8 @@ TEST_F(ScannerDlgSaneTest, CrashOnTheFirstReadLeavesTheLastScannerWhole)
     const std::string after = "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n";
     // Each child scans in the folder of this test (not its own), where the file is looked at afterwards.
     setenv("LAST_SCANNER_FOLDER", m_folder.Path().c_str(), 0);
+    // The children crash with their program folders.
+    const ChildTempFolder children;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int run = 0; run < 6; ++run) {
         m_folder.WriteFile("LastScanner.VKN", before);

@@ -1,5 +1,6 @@
 #include "ScannerDlgFixture.h"
 
+#include "ChildTempFolder.h"
 #include "EventPump.h"
 #include "panes/CZoomablePreviewDoc.h"
 #include "panes/CZoomablePreviewView.h"
@@ -456,6 +457,8 @@ protected:
 
 TEST_F(ScannerDlgNoEntryTest, ManagerWithoutItsEntryEndsTheProgramWithTheMessage)
 {
+    // The child ends in the dialog, with its program folder.
+    const ChildTempFolder children;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -19,7 +19,10 @@ namespace {
 class AtomicWriteTest : public ::testing::Test {
 protected:
     std::string P(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
-    QStringList Entries() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+    QStringList Entries() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 
     static void Write(const std::string& path, const std::string& content)
     {
@@ -143,4 +146,30 @@ TEST_F(AtomicWriteTest, ACopyKilledBeforeItsRenameLeavesOnlyWhatTheLeftoverClean
     StagedFile::RemoveLeftovers(m_dir.path().toStdString());
     EXPECT_EQ(folder.entryList(all), (QStringList{"new", "program", "program.a1B2c3"}));
     EXPECT_EQ(Read(P("program")), "old program");
+}
+
+// A write killed before its rename leaves the new content under a staged file's name, which the
+// clean-up of the folder alone takes once the process is gone; the file keeps its old content.
+TEST_F(AtomicWriteTest, AWriteKilledBeforeItsRenameLeavesOnlyWhatTheLeftoverCleanUpTakes)
+{
+    Write(P("LastScanner.VKN"), "MANUFACTURER=old\r\n");
+    const pid_t writer = fork();
+    if (writer == 0) {
+        WriteFileAtomically(P("LastScanner.VKN"), [](FILE* f) {
+            Put(f, "MANUFACTURER=new\r\n");
+            std::fflush(f);
+            raise(SIGKILL);
+            return true;
+        });
+        _exit(0);
+    }
+    ASSERT_GT(writer, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(Entries().size(), 2) << Entries().join(u' ').toStdString();
+
+    StagedFile::RemoveLeftovers(m_dir.path().toStdString(), false);
+    EXPECT_EQ(Entries(), QStringList{"LastScanner.VKN"});
+    EXPECT_EQ(Read(P("LastScanner.VKN")), "MANUFACTURER=old\r\n");
 }

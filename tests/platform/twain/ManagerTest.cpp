@@ -1,4 +1,5 @@
 #include "BatchScanner.h"
+#include "ChildTempFolder.h"
 #include "DsmLibrary.h"
 #include "TestDeadline.h"
 
@@ -558,6 +559,8 @@ TEST(SaneManager, DisablingCancelsASlowScanPromptly)
 TEST(SaneManager, LibraryThatNeverEndsIsGivenUpAndTheProcessStillEnds)
 {
     TestDeadline deadline(BatchScanner::kStopBound * 2 + 120s, "LibraryThatNeverEndsIsGivenUpAndTheProcessStillEnds");
+    // Each child ends without destructors, as a process that gave SANE up does.
+    const ChildTempFolder children;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const char* fault : {"exit", "unload"}) {
         SCOPED_TRACE(fault);

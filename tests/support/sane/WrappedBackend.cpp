@@ -1,6 +1,9 @@
 // SANE's test backend behind a fault of the test's choice. SANE's dll backend loads it as the
 // backend "wrapped" (a line of dll.conf) from a folder named in LD_LIBRARY_PATH; every call goes
 // on to the test backend. WRAPPED_SANE_FAULT, read when the fault would strike, names the fault:
+//   devices     listing the devices never returns;
+//   open        opening a device never returns;
+//   options     setting or reading an option never returns;
 //   cancel      a cancel never returns (the device hangs once a batch ends);
 //   exit        sane_exit never returns from the backend's own exit;
 //   unload      the backend never finishes unloading: sane_exit waits in dlclose, holding the
@@ -74,11 +77,15 @@ __attribute__((visibility("default"))) void sane_wrapped_exit()
 __attribute__((visibility("default"))) SANE_Status sane_wrapped_get_devices(const SANE_Device*** list,
                                                                             SANE_Bool localOnly)
 {
+    if (Fault("devices"))
+        Hang();
     return Forward<decltype(&sane_get_devices)>("sane_test_get_devices")(list, localOnly);
 }
 
 __attribute__((visibility("default"))) SANE_Status sane_wrapped_open(SANE_String_Const name, SANE_Handle* handle)
 {
+    if (Fault("open"))
+        Hang();
     return Forward<decltype(&sane_open)>("sane_test_open")(name, handle);
 }
 
@@ -97,6 +104,8 @@ __attribute__((visibility("default"))) SANE_Status sane_wrapped_control_option(S
                                                                                SANE_Action action, void* value,
                                                                                SANE_Int* info)
 {
+    if (Fault("options"))
+        Hang();
     return Forward<decltype(&sane_control_option)>("sane_test_control_option")(handle, option, action, value, info);
 }
 
