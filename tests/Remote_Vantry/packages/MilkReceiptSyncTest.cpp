@@ -8,6 +8,7 @@
 
 #include "CUnzipper.h"
 #include "EventPump.h"
+#include "FileTimes.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -30,19 +31,6 @@ struct MilkChangeCase {
 void PrintTo(const MilkChangeCase& c, std::ostream* out)
 {
     *out << c.label;
-}
-
-timespec ModificationTime(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mtim;
-}
-
-void SetModificationTime(const std::string& path, timespec mtime)
-{
-    const timespec times[2] = {{0, UTIME_OMIT}, mtime};
-    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 std::string AppendRecord(const std::string& path, const std::string& milk)

@@ -1,4 +1,5 @@
 #include "FileIdentity.h"
+#include "FileTimes.h"
 
 #include <QTemporaryDir>
 
@@ -12,19 +13,6 @@
 #include <fstream>
 
 namespace {
-timespec ModificationTime(const std::string& path)
-{
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mtim;
-}
-
-void SetModificationTime(const std::string& path, timespec mtime)
-{
-    const timespec times[2] = {{0, UTIME_OMIT}, mtime};
-    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
 void LeaveAlone(const std::string&) {}
 
 // Other bytes of the same size where the old ones lay, and the old time put back.
