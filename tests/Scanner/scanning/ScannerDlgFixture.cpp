@@ -7,7 +7,6 @@
 
 #include <QComboBox>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -38,13 +37,6 @@ void SetIdentityText(char (&field)[N], const std::string& text)
     std::memset(field + length, 0, N - length);
 }
 
-// Window placements and the manager's settings go to a folder of the test program's own.
-void KeepSettingsPrivate()
-{
-    static const QTemporaryDir home;
-    setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
-}
-
 QImage WhitePage()
 {
     QImage white(kA4Width300, kA4Height300, QImage::Format_Mono);
@@ -56,7 +48,9 @@ QImage WhitePage()
 
 void ScannerDlgFixture::SetUp()
 {
-    KeepSettingsPrivate();
+    // Window placements and the manager's settings go to the test's own folder, which goes with
+    // the test even when the process ends without its static destructors (SANE given up).
+    setenv("XDG_CONFIG_HOME", m_folder.PathOf("config").c_str(), 1);
     ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
     ASSERT_EQ(chdir(m_folder.Path().c_str()), 0);
     const std::string library = m_folder.CopyExecutable(ManagerLibrary());

@@ -1,4 +1,5 @@
 #include "BatchScanner.h"
+#include "ChildTempFolder.h"
 #include "FakeScanDevice.h"
 #include "PageReader.h"
 #include "SourceEvent.h"
@@ -263,6 +264,8 @@ TEST(BatchScanner, DeviceThatNeverReturnsFromItsCancelIsGivenUp)
 TEST(BatchScanner, ProcessEndsWhileAGivenUpDeviceHangs)
 {
     TestDeadline deadline(BatchScanner::kStopBound + 60s, "ProcessEndsWhileAGivenUpDeviceHangs");
+    // The child ends without its destructors.
+    const ChildTempFolder children;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
