@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -15,12 +15,6 @@ SANE_Status Start()
 {
     SANE_Int version = 0;
     return sane_init(&version, nullptr);
-}
-
-SANE_Status End()
-{
-    sane_exit();
-    return SANE_STATUS_GOOD;
 }
 
 // A library given up may hold the loader's lock (its end waits in dlclose), and the normal end
@@ -37,12 +31,12 @@ bool SaneLibrary::Init()
 {
     if (m_up || m_givenUp)
         return m_up;
-    SANE_Status status = SANE_STATUS_GOOD;
-    if (!RunBounded(&Start, status)) {
+    const std::optional<SANE_Status> status = ValueWithinBound<SANE_Status>(&Start, BatchScanner::kStopBound);
+    if (!status) {
         GiveUp();
         return false;
     }
-    m_up = status == SANE_STATUS_GOOD;
+    m_up = *status == SANE_STATUS_GOOD;
     return m_up;
 }
 
@@ -53,8 +47,7 @@ bool SaneLibrary::Exit()
     if (!m_up)
         return true;
     m_up = false;
-    SANE_Status status = SANE_STATUS_GOOD;
-    if (RunBounded(&End, status))
+    if (RunWithinBound(&sane_exit, BatchScanner::kStopBound))
         return true;
     GiveUp();
     return false;
@@ -72,13 +65,4 @@ void SaneLibrary::GiveUp()
     m_up = false;
     m_givenUp = true;
     on_exit(&EndWithoutUnloading, nullptr);
-}
-
-bool SaneLibrary::RunBounded(SANE_Status (*call)(), SANE_Status& status)
-{
-    auto result = std::make_shared<SANE_Status>(SANE_STATUS_GOOD);
-    if (!RunWithinBound([result, call] { *result = call(); }, BatchScanner::kStopBound))
-        return false;
-    status = *result;
-    return true;
 }

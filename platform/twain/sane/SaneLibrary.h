@@ -17,9 +17,6 @@ public:
     void GiveUp();
 
 private:
-    // Runs the call on a thread of its own; false when it did not return within the bound.
-    static bool RunBounded(SANE_Status (*call)(), SANE_Status& status);
-
     bool m_up = false;
     bool m_givenUp = false;
 };

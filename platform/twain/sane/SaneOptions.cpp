@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -123,27 +123,29 @@ bool MaxNumberOn(SANE_Handle handle, const char* name, double& value)
     return GetNumberOn(handle, name, value);
 }
 
-// What an operation hands back: the thread writes it, also when nobody waits any more.
-template <typename Value>
-struct Answer {
-    bool succeeded = false;
-    Value value {};
-};
-
 } // namespace
 
 SaneOptions::SaneOptions(SANE_Handle handle) : m_handle(handle)
 {
 }
 
-bool SaneOptions::Run(std::function<void(SANE_Handle)> operation) const
+// Runs operation(handle, value) within the bound; value is set only when it succeeded in time.
+template <typename Value, typename Operation>
+bool SaneOptions::Ask(Operation operation, Value& value) const
 {
     if (m_givenUp)
         return false;
     const SANE_Handle handle = m_handle;
-    m_givenUp = !RunWithinBound([handle, operation = std::move(operation)] { operation(handle); },
-                                BatchScanner::kStopBound);
-    return !m_givenUp;
+    const auto ask = [handle, operation]() -> std::optional<Value> {
+        Value answer {};
+        return operation(handle, answer) ? std::optional<Value>(std::move(answer)) : std::nullopt;
+    };
+    std::optional<std::optional<Value>> answer = ValueWithinBound<std::optional<Value>>(ask, BatchScanner::kStopBound);
+    m_givenUp = !answer;
+    if (!answer || !*answer)
+        return false;
+    value = std::move(**answer);
+    return true;
 }
 
 bool SaneOptions::GivenUp() const
@@ -153,76 +155,59 @@ bool SaneOptions::GivenUp() const
 
 bool SaneOptions::Has(const char* name) const
 {
-    auto found = std::make_shared<bool>(false);
     const std::string key = name;
-    return Run([found, key](SANE_Handle handle) { *found = Find(handle, key.c_str()) >= 0; }) && *found;
+    bool found = false;
+    return Ask([key](SANE_Handle handle, bool&) { return Find(handle, key.c_str()) >= 0; }, found);
 }
 
 bool SaneOptions::SetNumber(const char* name, double value, bool* inexact)
 {
-    auto answer = std::make_shared<Answer<bool>>();
     const std::string key = name;
-    const auto set = [answer, key, value](SANE_Handle handle) {
-        answer->succeeded = SetNumberOn(handle, key.c_str(), value, answer->value);
+    bool rounded = false;
+    const auto set = [key, value](SANE_Handle handle, bool& wasRounded) {
+        return SetNumberOn(handle, key.c_str(), value, wasRounded);
     };
-    if (!Run(set) || !answer->succeeded)
+    if (!Ask(set, rounded))
         return false;
     if (inexact)
-        *inexact = answer->value;
+        *inexact = rounded;
     return true;
 }
 
 bool SaneOptions::GetNumber(const char* name, double& value) const
 {
-    auto answer = std::make_shared<Answer<double>>();
     const std::string key = name;
-    const auto get = [answer, key](SANE_Handle handle) {
-        answer->succeeded = GetNumberOn(handle, key.c_str(), answer->value);
-    };
-    if (!Run(get) || !answer->succeeded)
-        return false;
-    value = answer->value;
-    return true;
+    return Ask([key](SANE_Handle handle, double& number) { return GetNumberOn(handle, key.c_str(), number); }, value);
 }
 
 bool SaneOptions::SetText(const char* name, const std::string& value)
 {
-    auto set = std::make_shared<bool>(false);
     const std::string key = name;
-    return Run([set, key, value](SANE_Handle handle) { *set = SetTextOn(handle, key.c_str(), value); }) && *set;
+    bool set = false;
+    return Ask([key, value](SANE_Handle handle, bool&) { return SetTextOn(handle, key.c_str(), value); }, set);
 }
 
 bool SaneOptions::GetText(const char* name, std::string& value) const
 {
-    auto answer = std::make_shared<Answer<std::string>>();
     const std::string key = name;
-    const auto get = [answer, key](SANE_Handle handle) {
-        answer->succeeded = GetTextOn(handle, key.c_str(), answer->value);
-    };
-    if (!Run(get) || !answer->succeeded)
-        return false;
-    value = answer->value;
-    return true;
+    return Ask([key](SANE_Handle handle, std::string& text) { return GetTextOn(handle, key.c_str(), text); }, value);
 }
 
 std::vector<std::string> SaneOptions::Texts(const char* name) const
 {
-    auto texts = std::make_shared<std::vector<std::string>>();
     const std::string key = name;
-    if (!Run([texts, key](SANE_Handle handle) { *texts = TextsOn(handle, key.c_str()); }))
-        return {};
-    return *texts;
+    std::vector<std::string> texts;
+    Ask(
+        [key](SANE_Handle handle, std::vector<std::string>& list) {
+            list = TextsOn(handle, key.c_str());
+            return true;
+        },
+        texts);
+    return texts;
 }
 
 bool SaneOptions::MaxNumber(const char* name, double& value) const
 {
-    auto answer = std::make_shared<Answer<double>>();
     const std::string key = name;
-    const auto get = [answer, key](SANE_Handle handle) {
-        answer->succeeded = MaxNumberOn(handle, key.c_str(), answer->value);
-    };
-    if (!Run(get) || !answer->succeeded)
-        return false;
-    value = answer->value;
-    return true;
+    return Ask([key](SANE_Handle handle, double& number) { return MaxNumberOn(handle, key.c_str(), number); }, value);
 }

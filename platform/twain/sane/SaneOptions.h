@@ -2,7 +2,6 @@
 
 #include <sane/sane.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +27,10 @@ public:
     bool GivenUp() const;
 
 private:
-    // Runs the operation on the device within the bound; false when it was given up, then or before.
-    bool Run(std::function<void(SANE_Handle)> operation) const;
+    // Runs the operation (bool(SANE_Handle, Value&)) on the device within the bound; false when it
+    // failed or the device was given up, then or before.
+    template <typename Value, typename Operation>
+    bool Ask(Operation operation, Value& value) const;
 
     SANE_Handle m_handle;
     mutable bool m_givenUp = false;

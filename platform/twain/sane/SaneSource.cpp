@@ -7,7 +7,6 @@
 #include <cstring>
 
 namespace {
-// What an opening leaves behind: the thread writes it, also when nobody waits any more.
 struct Opening {
     SANE_Handle handle = nullptr;
     SANE_Status status = SANE_STATUS_GOOD;
@@ -17,9 +16,13 @@ struct Opening {
 std::unique_ptr<SaneSource> SaneSource::Open(const std::string& deviceName, const TW_IDENTITY& identity,
                                              TW_UINT16& conditionCode)
 {
-    auto opening = std::make_shared<Opening>();
-    const auto open = [opening, deviceName] { opening->status = sane_open(deviceName.c_str(), &opening->handle); };
-    if (!RunWithinBound(open, BatchScanner::kStopBound)) {
+    const auto open = [deviceName] {
+        Opening opening;
+        opening.status = sane_open(deviceName.c_str(), &opening.handle);
+        return opening;
+    };
+    const std::optional<Opening> opening = ValueWithinBound<Opening>(open, BatchScanner::kStopBound);
+    if (!opening) {
         conditionCode = TWCC_CHECKDEVICEONLINE;
         return nullptr;
     }

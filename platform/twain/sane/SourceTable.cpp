@@ -8,7 +8,6 @@
 #include <sane/sane.h>
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -50,9 +49,10 @@ void SourceTable::Load()
     m_loaded = true;
     if (m_givenUp)
         return;
-    auto listed = std::make_shared<std::vector<SourceEntry>>();
     const bool localOnly = ManagerSettings::LocalOnly();
-    if (RunWithinBound([listed, localOnly] { *listed = ListDevices(localOnly); }, BatchScanner::kStopBound))
+    std::optional<std::vector<SourceEntry>> listed =
+        ValueWithinBound<std::vector<SourceEntry>>([localOnly] { return ListDevices(localOnly); }, BatchScanner::kStopBound);
+    if (listed)
         m_entries = std::move(*listed);
     else
         m_givenUp = true;

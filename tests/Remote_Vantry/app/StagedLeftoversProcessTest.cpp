@@ -1,17 +1,14 @@
+#include "EndedProcess.h"
 #include "VantryProcess.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 // What an unpack killed half-way left behind goes at the next start; a live process's file stays.
 TEST_F(VantryProcess, StagedFilesOfAKilledUnpackAreRemovedAtStartUp)
 {
     WriteSoundFiles();
-    const pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
+    const pid_t gone = EndedProcessId();
     ASSERT_GT(gone, 0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string leftover = ".staged-" + std::to_string(gone) + "-0.part";
     const std::string live = ".staged-" + std::to_string(getpid()) + "-0.part";
     m_folder.MakeFolder("data");

@@ -1,11 +1,11 @@
 #include "ScannerProcess.h"
 
+#include "EndedProcess.h"
 #include "ProcessSignals.h"
 
 #include <QFile>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -91,11 +91,8 @@ TEST_F(ScannerProcess, IgnoresBrokenPipesFromStartUp)
 // beside the program: the next start removes it. A running program's own and a user's files stay.
 TEST_F(ScannerProcess, TheStartRemovesTheTemporaryFilesOfKilledWrites)
 {
-    const pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
+    const pid_t gone = EndedProcessId();
     ASSERT_GT(gone, 0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string leftover = ".staged-" + std::to_string(gone) + "-a1B2c3.part";
     const std::string live = ".staged-" + std::to_string(getpid()) + "-d4E5f6.part";
     for (const std::string& name : {leftover, live, std::string("notes.part")})

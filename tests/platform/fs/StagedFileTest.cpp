@@ -1,3 +1,4 @@
+#include "EndedProcess.h"
 #include "StagedFile.h"
 #include "TargetFolder.h"
 
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -58,11 +58,8 @@ TEST_F(StagedFileTest, ShowsUnderItsNameOnlyWhenCommitted)
 
 TEST_F(StagedFileTest, LeftoversOfEndedProcessesGoAndALiveOnesStay)
 {
-    const pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
+    const pid_t gone = EndedProcessId();
     ASSERT_GT(gone, 0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("program/sub"))));
     const std::string leftover = ".staged-" + std::to_string(gone) + "-7.part";
     const std::string zipLeftover = ".staged-" + std::to_string(gone) + "-zip.part";
