@@ -2,7 +2,8 @@
 // scanner to a Group 4 TIFF file, side by side with what a user would script instead:
 //  - our native transfer: the page packed as the manager hands it over, then made a page image;
 //  - our G4 step: the page image saved as a Group 4 TIFF;
-//  - our whole path: the page read from SANE in this process, packed, made a page image, saved;
+//  - our whole path: the page read from SANE through the manager's worker process, packed, made a
+//    page image, saved;
 //  - tiffcp's G4 step alone (a process), and `scanimage --format=tiff` then `tiffcp -c g4` as a
 //    script of two processes, on the same page.
 #include "CxImage.h"
@@ -10,6 +11,10 @@
 #include "PageReader.h"
 #include "SaneOptions.h"
 #include "SaneScanDevice.h"
+#include "SaneWorker.h"
+#include "WireReader.h"
+#include "WireWriter.h"
+#include "WorkerRequest.h"
 
 #include <QTemporaryDir>
 
@@ -31,7 +36,7 @@ namespace {
 
 struct Fixtures {
     QTemporaryDir dir;
-    SANE_Handle handle = nullptr;
+    std::shared_ptr<SaneWorker> worker = std::make_shared<SaneWorker>();
     ScannedPage page;
     std::vector<uint8_t> dib;
     std::string rawTif;
@@ -73,10 +78,15 @@ bool OpenTestScanner(Fixtures& f)
     std::filesystem::copy(SANE_FIXTURES "/dll.conf", PathIn("dll.conf"));
     std::filesystem::copy(SANE_FIXTURES "/test.conf", PathIn("test.conf"));
     setenv("SANE_CONFIG_DIR", f.dir.path().toUtf8().constData(), 1);
-    SANE_Int version = 0;
-    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD || sane_open("test:0", &f.handle) != SANE_STATUS_GOOD)
+    if (!f.worker->Launch())
         return false;
-    SaneOptions options(f.handle);
+    std::string answer;
+    int64_t status = SANE_STATUS_INVAL;
+    const std::string open = WireWriter().Int(static_cast<int64_t>(WorkerRequest::Open)).Text("test:0").Message();
+    if (!f.worker->Call(open, answer, SaneWorker::kCallBound) || !WireReader(answer).Int(status)
+        || status != SANE_STATUS_GOOD)
+        return false;
+    SaneOptions options(*f.worker);
     return options.SetText("mode", "Gray") && options.SetNumber("depth", 1) && options.SetNumber("resolution", 300)
         && options.SetText("test-picture", "Color pattern") && options.SetText("source", "Flatbed")
         && options.SetNumber("tl-x", 0) && options.SetNumber("tl-y", 0) && options.SetNumber("br-x", 210)
@@ -85,7 +95,7 @@ bool OpenTestScanner(Fixtures& f)
 
 SANE_Status ScanOnePage(ScannedPage& page)
 {
-    SaneScanDevice device(g_fixtures->handle);
+    SaneScanDevice device(g_fixtures->worker, SaneWorker::kCallBound);
     const std::atomic<bool> cancel {false};
     const SANE_Status status = ReadPage(device, cancel, page);
     if (status == SANE_STATUS_GOOD)
@@ -223,8 +233,7 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
-    sane_close(g_fixtures->handle);
-    sane_exit();
+    delete g_fixtures;
     benchmark::Shutdown();
     return 0;
 }

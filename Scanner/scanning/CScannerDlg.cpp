@@ -351,6 +351,8 @@ void CScannerDlg::OnNMClickPageList(int row)
 
 void CScannerDlg::OnTimer(int id)
 {
+    if (id == kFirstPageTimer)
+        WatchForFirstPage();
     if (id != kBatchTimer)
         return;
     m_timers.KillTimer(kBatchTimer);
@@ -376,6 +378,23 @@ void CScannerDlg::OnTimer(int id)
     else
         m_btnScan->setEnabled(false);
     m_cbSupplier->setFocus();
+}
+
+// A scanner that has fallen silent is closed as at its own request: the supplier stays chosen
+// for the next Scan.
+void CScannerDlg::WatchForFirstPage()
+{
+    m_timers.KillTimer(kFirstPageTimer);
+    if (!IsSourceEnabled())
+        return;
+    if (SourceBusy()) {
+        m_timers.SetTimer(kFirstPageTimer, kBusyCheckMs);
+        return;
+    }
+    if (CanClose()) {
+        CloseSource();
+        OnSourceClosed();
+    }
 }
 
 void CScannerDlg::OnSourceClosed()

@@ -48,6 +48,9 @@ public:
     static constexpr int kBatchTimer = 1000;
     static constexpr int kBatchQuietMs = 5000;
     static constexpr int kBusyCheckMs = 1000;
+    // Until the first page arrives it asks the source every kBusyCheckMs whether the scanner
+    // still answers: one silent before its first page ends the batch with nothing kept.
+    static constexpr int kFirstPageTimer = 1001;
 
     explicit CScannerDlg(QWidget* parent = nullptr);
     ~CScannerDlg() override;
@@ -123,6 +126,7 @@ private:
     void RestartTypeAhead();
     // The manager's selection box, when Scan is enabled; the choice serves the next batches.
     void ChooseScanner();
+    void WatchForFirstPage();
     int32_t PageCount() const { return static_cast<int32_t>(m_pageMap.size()); }
     CxImage* PageAt(int32_t key) const;
     void SelectCurrentPair();
@@ -134,15 +138,8 @@ private:
     bool PromptForSource();
     bool ChooseSource();
     bool RefuseSource();
-    bool ScannerNotResponding() const;
-    // The source the batch was to use was given up earlier: it can be used again only after a
-    // new start of the program.
-    void ReportScannerGivenUp();
-    // SANE itself was given up (at its start or end, or listing the scanners): nothing can be
-    // scanned or chosen until the program is started again.
-    void ReportSaneGivenUp();
-    // After a choice that failed: a manager that did not open, or that SANE no longer answers,
-    // is of no use to the next Scan and goes.
+    void ReportUnusableScanner();
+    // After a choice that failed: a manager that did not open is of no use to the next Scan and goes.
     void DropUnusableManager();
     void ReleaseAndUnload();
     void ShowNewPage(std::unique_ptr<CxImage> page);

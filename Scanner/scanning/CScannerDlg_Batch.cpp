@@ -80,9 +80,14 @@ std::string KeptPages(int32_t pages)
 }
 
 // What the user reads when the scanner failed (reason in UTF-8, empty when the source gave
-// none) or stopped answering: sheets may still lie in the feeder.
+// none), stopped answering, crashed or was stopped at its own button: sheets may still lie in
+// the feeder.
 std::string DeviceFailureText(TW_UINT16 condition, const std::string& reason, int32_t keptPages)
 {
+    if (condition == TWCC_BUMMER)
+        return "The scanner stopped working. " + KeptPages(keptPages);
+    if (condition == TWCC_CANCELLEDATDEVICE)
+        return "Scanning was stopped at the scanner. " + KeptPages(keptPages);
     std::string text;
     if (!reason.empty())
         text = "The scanner reported an error: " + Utf8ToCp1252(reason) + ". ";
@@ -123,11 +128,6 @@ void CScannerDlg::ScanDocuments(bool oneSided, int32_t scanning)
     m_batch.Stamp(LocalNow());
     if (!InitTwain(this))
         return;
-    if (!m_bDSMOpen && ScannerNotResponding()) {
-        ReportSaneGivenUp();
-        ReleaseAndUnload();
-        return;
-    }
     if (!ChooseSource() || RefuseSource()) {
         ReleaseAndUnload();
         return;
@@ -138,14 +138,14 @@ void CScannerDlg::ScanDocuments(bool oneSided, int32_t scanning)
     app.SetProduct(IdentityText(m_SourceId.ProductName));
     m_stCurrentScanner->setText(Cp1252ToQString(app.GetProduct()));
     if (!Acquire(oneSided, scanning)) {
-        if (ScannerNotResponding())
-            ReportScannerGivenUp();
+        ReportUnusableScanner();
         ReleaseAndUnload();
         return;
     }
     setEnabled(false);
     WriteLastScanner();
     StartSourceEvents();
+    m_timers.SetTimer(kFirstPageTimer, kBusyCheckMs);
 }
 
 // Scanning the same supplier again may replace the batch that ended last.
@@ -188,13 +188,7 @@ bool CScannerDlg::PrepareFolders(const Supplier& supplier)
 // The saved scanner, else the office's own one; else the user is asked to pick one.
 bool CScannerDlg::ChooseSource()
 {
-    if (FindSavedOrFallbackSource())
-        return true;
-    if (ScannerNotResponding()) {
-        ReportSaneGivenUp();
-        return false;
-    }
-    return PromptForSource();
+    return FindSavedOrFallbackSource() || PromptForSource();
 }
 
 bool CScannerDlg::FindSavedOrFallbackSource()
@@ -252,36 +246,25 @@ bool CScannerDlg::RefuseSource()
     return false;
 }
 
-// The manager gave the scanner up earlier in this process (it stopped answering) and will not
-// call it again.
-bool CScannerDlg::ScannerNotResponding() const
+// The source did not open or take its settings: it did not answer in time, or its driver
+// crashed. Either way the next Scan tries it afresh.
+void CScannerDlg::ReportUnusableScanner()
 {
-    return m_nLastRC == TWRC_FAILURE && m_Status.ConditionCode == TWCC_CHECKDEVICEONLINE;
-}
-
-void CScannerDlg::ReportScannerGivenUp()
-{
-    const std::string product = IdentityText(m_SourceId.ProductName);
-    ShowBox("The scanner " + product +
-                " does not respond. The program must be started again to use it; right-click Scan to choose "
-                "another scanner.",
-            BoxIcon::Exclamation, BoxButtons::Ok);
-}
-
-void CScannerDlg::ReportSaneGivenUp()
-{
-    ShowBox("The scanner does not respond. The program must be started again to scan.", BoxIcon::Exclamation,
-            BoxButtons::Ok);
+    if (m_nLastRC != TWRC_FAILURE)
+        return;
+    const std::string scanner = "The scanner " + IdentityText(m_SourceId.ProductName);
+    if (m_Status.ConditionCode == TWCC_CHECKDEVICEONLINE)
+        ShowBox(scanner + " does not respond. Press Scan to try again once it answers, or right-click Scan to "
+                          "choose another scanner.",
+                BoxIcon::Exclamation, BoxButtons::Ok);
+    else if (m_Status.ConditionCode == TWCC_BUMMER)
+        ShowBox(scanner + " stopped working. Press Scan to try again.", BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
 void CScannerDlg::DropUnusableManager()
 {
-    const bool givenUp = ScannerNotResponding();
-    if (m_bDSMOpen && !givenUp)
-        return;
-    ReleaseAndUnload();
-    if (givenUp)
-        ReportSaneGivenUp();
+    if (!m_bDSMOpen)
+        ReleaseAndUnload();
 }
 
 void CScannerDlg::ReleaseAndUnload()
@@ -294,6 +277,7 @@ void CScannerDlg::CopyImage(TW_HANDLE hBitmap, const TW_IMAGEINFO&)
 {
     // The batch cannot end under a message box that storing this page may raise.
     m_timers.KillTimer(kBatchTimer);
+    m_timers.KillTimer(kFirstPageTimer);
     const void* dib = DsmGlobalLock(m_hTwainDll, hBitmap);
     ScanBatch::StoredPage stored = m_batch.StorePage(dib, DsmGlobalSize(m_hTwainDll, hBitmap));
     DsmGlobalUnlock(m_hTwainDll, hBitmap);

@@ -178,6 +178,10 @@ constexpr TW_UINT16 TWCC_CAPBADOPERATION = 14;
 constexpr TW_UINT16 TWCC_PAPERJAM = 20;
 constexpr TW_UINT16 TWCC_CHECKDEVICEONLINE = 23;
 constexpr TW_UINT16 TWCC_INTERLOCK = 24;
+// Conditions of our own manager, above the standard's custom base: the scanner cancelled a page
+// it had started (its own Stop button).
+constexpr TW_UINT16 TWCC_CUSTOMBASE = 0x8000;
+constexpr TW_UINT16 TWCC_CANCELLEDATDEVICE = TWCC_CUSTOMBASE + 1;
 
 // Container types
 constexpr TW_UINT16 TWON_ONEVALUE = 5;

@@ -21,12 +21,13 @@ void BatchScanner::Shared::Signal()
     [[maybe_unused]] const ssize_t written = write(eventFd, &one, sizeof one);
 }
 
-void BatchScanner::Shared::Finish(SANE_Status status)
+void BatchScanner::Shared::Finish(SANE_Status status, bool cut)
 {
     {
         std::lock_guard lock(mutex);
         finished = true;
         endStatus = status;
+        cutAtDevice = cut;
     }
     Signal();
 }
@@ -67,11 +68,14 @@ void BatchScanner::Start(std::shared_ptr<ScanDevice> device, int pageLimit)
         m_shared->finished = false;
         m_shared->endStatus = SANE_STATUS_GOOD;
         m_shared->pagesRead = 0;
+        m_shared->cutAtDevice = false;
         m_shared->running = true;
     }
     m_shared->lastSign = std::chrono::steady_clock::now();
+    m_shared->dataSeen = false;
     m_shared->cancel = false;
-    m_thread = std::thread(&BatchScanner::Run, m_shared, std::move(device), pageLimit);
+    m_device = std::move(device);
+    m_thread = std::thread(&BatchScanner::Run, m_shared, m_device, pageLimit);
 }
 
 void BatchScanner::Stop()
@@ -82,12 +86,11 @@ void BatchScanner::Stop()
     std::unique_lock lock(m_shared->mutex);
     const bool ended = m_shared->threadEnded.wait_for(lock, kStopBound, [this] { return !m_shared->running; });
     lock.unlock();
-    if (ended) {
-        m_thread.join();
-        return;
+    if (!ended) {
+        m_device->Abandon();
+        m_givenUp = true;
     }
-    m_thread.detach();
-    m_givenUp = true;
+    m_thread.join();
 }
 
 bool BatchScanner::GivenUp() const
@@ -99,7 +102,7 @@ bool BatchScanner::GivenUp() const
 void BatchScanner::Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<ScanDevice>& device,
                        int pageLimit)
 {
-    WatchedDevice watched(*device, shared->lastSign);
+    WatchedDevice watched(*device, shared->lastSign, shared->dataSeen);
     ReadPages(*shared, watched, pageLimit);
     {
         std::lock_guard lock(shared->mutex);
@@ -108,13 +111,14 @@ void BatchScanner::Run(const std::shared_ptr<Shared>& shared, const std::shared_
     shared->threadEnded.notify_all();
 }
 
-void BatchScanner::ReadPages(Shared& shared, ScanDevice& device, int pageLimit)
+void BatchScanner::ReadPages(Shared& shared, WatchedDevice& device, int pageLimit)
 {
     for (int read = 0; pageLimit == 0 || read < pageLimit; ++read) {
         ScannedPage page;
         const SANE_Status status = ReadPage(device, shared.cancel, page);
         if (status != SANE_STATUS_GOOD) {
-            shared.Finish(status);
+            // A cancel of the scanner's own between pages cuts nothing: a normal end.
+            shared.Finish(status, status == SANE_STATUS_CANCELLED && !shared.cancel && device.PageOpen());
             device.Cancel();
             return;
         }
@@ -155,6 +159,14 @@ BatchState BatchScanner::State() const
     std::lock_guard lock(m_shared->mutex);
     const auto silence = m_shared->finished ? std::chrono::steady_clock::duration::zero()
                                             : std::chrono::steady_clock::now() - m_shared->lastSign.load();
-    return {m_shared->pages.size(), m_shared->finished, m_shared->endStatus, m_shared->pagesRead, m_givenUp,
-            std::chrono::duration_cast<std::chrono::milliseconds>(silence)};
+    BatchState state;
+    state.readyPages = m_shared->pages.size();
+    state.finished = m_shared->finished;
+    state.endStatus = m_shared->endStatus;
+    state.cutAtDevice = m_shared->cutAtDevice;
+    state.pagesRead = m_shared->pagesRead;
+    state.givenUp = m_givenUp;
+    state.dataSeen = m_shared->dataSeen;
+    state.silence = std::chrono::duration_cast<std::chrono::milliseconds>(silence);
+    return state;
 }

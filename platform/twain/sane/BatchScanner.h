@@ -16,7 +16,7 @@
 // Reads the pages of one batch on a thread of its own, so the scanner is never kept waiting by
 // the user interface, and signals every finished page and the batch's end on an eventfd.
 // Nothing waits for the device without bound: a device that does not let its thread go within
-// kStopBound is given up, its thread left to itself and the device never called again.
+// kStopBound is abandoned (its call returns at once) and given up, never called again.
 class BatchScanner {
 public:
     static constexpr std::chrono::seconds kStopBound {10};
@@ -36,7 +36,8 @@ public:
     // signalled before the device is cancelled, since a failed device may never return from
     // the cancel. Nothing starts once the device was given up.
     void Start(std::shared_ptr<ScanDevice> device, int pageLimit);
-    // Asks the thread to stop after its current block and waits for it, kStopBound at most.
+    // Asks the thread to stop after its current block and waits for it, kStopBound at most;
+    // then abandons the device and waits for the thread, which returns at once.
     void Stop();
     // The device did not let its thread go in time: it must not be used again.
     bool GivenUp() const;
@@ -48,13 +49,12 @@ public:
     BatchState State() const;
 
 private:
-    // What the thread and the scanner share; it lives as long as the longer of the two, so a
-    // thread left behind that returns at last touches nothing that is gone.
+    // What the thread and the scanner share.
     struct Shared {
         Shared();
         ~Shared();
         void Signal();
-        void Finish(SANE_Status status);
+        void Finish(SANE_Status status, bool cut = false);
 
         int eventFd = -1;
         std::atomic<bool> cancel {false};
@@ -64,15 +64,19 @@ private:
         std::deque<ScannedPage> pages;
         bool finished = true;
         SANE_Status endStatus = SANE_STATUS_GOOD;
+        // The scanner itself cancelled a page it had started (its Stop button).
+        bool cutAtDevice = false;
+        std::atomic<bool> dataSeen {false};
         int pagesRead = 0;
         // The device's last sign of life, or the batch's start.
         WatchedDevice::Stamp lastSign;
     };
 
     static void Run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<ScanDevice>& device, int pageLimit);
-    static void ReadPages(Shared& shared, ScanDevice& device, int pageLimit);
+    static void ReadPages(Shared& shared, WatchedDevice& device, int pageLimit);
 
     std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<ScanDevice> m_device;
     std::thread m_thread;
     bool m_givenUp = false;
 };

@@ -5,6 +5,10 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
+#include <algorithm>
+
 TW_UINT16 DataSourceManager::Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg, TW_UINT16 dat,
                                    TW_UINT16 msg, TW_MEMREF data)
 {
@@ -53,49 +57,77 @@ TwainResult DataSourceManager::Parent(TW_UINT16 msg, TwainWindow* parent, pTW_ID
     if (msg == MSG_OPENDSM) {
         if (m_open)
             return Failed(TWCC_SEQERROR);
-        if (!m_sane.Init())
-            return Failed(m_sane.GivenUp() ? TWCC_CHECKDEVICEONLINE : TWCC_BUMMER);
+        // Without its worker the manager has no SANE to offer.
+        if (access(SaneWorker::ExecutablePath().c_str(), X_OK) != 0)
+            return Failed(TWCC_BUMMER);
         m_parent = *parent;
         origin->Id = m_nextAppId++;
+        m_sources.Reopen();
         m_open = true;
         return Succeeded();
     }
     if (msg == MSG_CLOSEDSM) {
         if (!m_open)
             return Failed(TWCC_SEQERROR);
-        DropSource();
-        m_sources.Clear();
-        const bool ended = m_keepSane || m_sane.Exit();
+        const bool closed = DropSource();
         m_open = false;
         m_parent = nullptr;
-        // Closed all the same: SANE was given up and is never called again.
-        return ended ? Succeeded() : TwainResult {TWRC_CHECKSTATUS, TWCC_CHECKDEVICEONLINE};
+        // Closed all the same: the device was given up, its worker ended.
+        return closed ? Succeeded() : TwainResult {TWRC_CHECKSTATUS, TWCC_CHECKDEVICEONLINE};
     }
     return Failed(TWCC_BADPROTOCOL);
 }
 
 const SourceEntry* DataSourceManager::DefaultEntry()
 {
-    if (const SourceEntry* saved = m_sources.FindDevice(ManagerSettings::DefaultSource()))
-        return saved;
-    const std::vector<SourceEntry>& entries = m_sources.Entries();
-    return entries.empty() ? nullptr : &entries.front();
+    if (const SourceEntry* remembered = m_sources.Remembered())
+        return remembered;
+    const std::vector<const SourceEntry*> local = m_sources.Local();
+    if (!local.empty())
+        return local.front();
+    std::vector<const SourceEntry*> all;
+    if (m_sources.ListAll(m_parent, all) && !all.empty())
+        return all.front();
+    return nullptr;
 }
 
-bool DataSourceManager::SourcesListed()
+void DataSourceManager::Enumerate(const std::vector<const SourceEntry*>& sources)
 {
-    m_sources.Entries();
-    if (!m_sources.GivenUp())
+    for (const SourceEntry* source : sources)
+        if (std::find(m_enumeration.begin(), m_enumeration.end(), source) == m_enumeration.end())
+            m_enumeration.push_back(source);
+}
+
+bool DataSourceManager::ExtendEnumeration()
+{
+    switch (m_enumerationStep++) {
+    case 0:
+        Enumerate(m_sources.Local());
         return true;
-    m_sane.GiveUp();
-    return false;
+    case 1: {
+        std::vector<const SourceEntry*> all;
+        if (m_sources.ListAll(m_parent, all))
+            Enumerate(all);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The remembered source comes first, without any listing: a client looking for it stops there.
+TwainResult DataSourceManager::NextIdentity(TW_IDENTITY& identity)
+{
+    while (m_cursor >= m_enumeration.size() && ExtendEnumeration()) {
+    }
+    if (m_cursor >= m_enumeration.size())
+        return Succeeded(TWRC_ENDOFLIST);
+    identity = m_enumeration[m_cursor++]->identity;
+    return Succeeded();
 }
 
 TwainResult DataSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity)
 {
-    if (msg != MSG_CLOSEDS && !SourcesListed())
-        return Failed(TWCC_CHECKDEVICEONLINE);
-    const std::vector<SourceEntry>& entries = m_sources.Entries();
     switch (msg) {
     case MSG_GETDEFAULT:
         if (const SourceEntry* entry = DefaultEntry()) {
@@ -104,16 +136,17 @@ TwainResult DataSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity)
         }
         return Failed(TWCC_NODS);
     case MSG_GETFIRST:
+        m_enumeration.clear();
+        m_enumerationStep = 0;
         m_cursor = 0;
+        if (const SourceEntry* remembered = m_sources.Remembered())
+            m_enumeration.push_back(remembered);
         [[fallthrough]];
     case MSG_GETNEXT:
-        if (m_cursor >= entries.size())
-            return Succeeded(TWRC_ENDOFLIST);
-        *identity = entries[m_cursor++].identity;
-        return Succeeded();
+        return NextIdentity(*identity);
     case MSG_SET:
         if (const SourceEntry* entry = m_sources.Find(*identity)) {
-            ManagerSettings::SetDefaultSource(entry->deviceName);
+            ManagerSettings::SetDefaultSource(entry->device);
             return Succeeded();
         }
         return Failed(TWCC_NODS);
@@ -130,14 +163,19 @@ TwainResult DataSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity)
 
 TwainResult DataSourceManager::UserSelect(TW_IDENTITY& identity)
 {
-    const std::vector<SourceEntry>& entries = m_sources.Entries();
-    if (entries.empty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return Failed(TWCC_NODS);
-    const SourceEntry* preselected = DefaultEntry();
-    SourceSelectDialog dialog(entries, static_cast<int>(preselected - entries.data()), m_parent);
+    std::vector<const SourceEntry*> all;
+    if (!m_sources.ListAll(m_parent, all))
+        return Succeeded(TWRC_CANCEL);
+    if (all.empty())
+        return Failed(TWCC_NODS);
+    const SourceEntry* remembered = m_sources.Remembered();
+    const auto preselected = std::find(all.begin(), all.end(), remembered);
+    SourceSelectDialog dialog(all, preselected == all.end() ? 0 : static_cast<int>(preselected - all.begin()), m_parent);
     if (dialog.exec() != QDialog::Accepted || dialog.Chosen() < 0)
         return Succeeded(TWRC_CANCEL);
-    identity = entries[static_cast<size_t>(dialog.Chosen())].identity;
+    identity = all[static_cast<size_t>(dialog.Chosen())]->identity;
     return Succeeded();
 }
 
@@ -148,16 +186,10 @@ TwainResult DataSourceManager::OpenSource(TW_IDENTITY& identity)
     const SourceEntry* entry = identity.ProductName[0] ? m_sources.Find(identity) : DefaultEntry();
     if (!entry)
         return Failed(TWCC_NODS);
-    if (m_givenUpDevices.count(entry->deviceName))
-        return Failed(TWCC_CHECKDEVICEONLINE);
     TW_UINT16 condition = TWCC_SUCCESS;
-    m_source = SaneSource::Open(entry->deviceName, entry->identity, condition);
-    if (!m_source) {
-        if (condition == TWCC_CHECKDEVICEONLINE)
-            GiveUpDevice(entry->deviceName);
+    m_source = SaneSource::Open(entry->device.deviceName, entry->identity, condition);
+    if (!m_source)
         return Failed(condition);
-    }
-    m_sourceDevice = entry->deviceName;
     identity = entry->identity;
     return Succeeded();
 }
@@ -166,24 +198,15 @@ TwainResult DataSourceManager::CloseSource(const TW_IDENTITY& identity)
 {
     if (!m_source || identity.Id != m_source->Identity().Id)
         return Failed(TWCC_NODS);
-    // Closed all the same: the device was given up and is never called again.
+    // Closed all the same: the device was given up, its worker ended.
     return DropSource() ? Succeeded() : TwainResult {TWRC_CHECKSTATUS, TWCC_CHECKDEVICEONLINE};
 }
 
 bool DataSourceManager::DropSource()
 {
     const bool closed = !m_source || m_source->Close();
-    if (!closed)
-        GiveUpDevice(m_sourceDevice);
     m_source.reset();
-    m_sourceDevice.clear();
     return closed;
-}
-
-void DataSourceManager::GiveUpDevice(const std::string& deviceName)
-{
-    m_keepSane = true;
-    m_givenUpDevices.insert(deviceName);
 }
 
 TwainResult DataSourceManager::ToSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)

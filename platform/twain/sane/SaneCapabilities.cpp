@@ -84,7 +84,7 @@ TwainResult Exactly(bool inexact)
 
 } // namespace
 
-SaneCapabilities::SaneCapabilities(SANE_Handle handle) : m_options(handle)
+SaneCapabilities::SaneCapabilities(SaneWorker& worker) : m_options(worker)
 {
     m_options.GetNumber("resolution", m_resolution);
     std::string mode;
@@ -285,9 +285,4 @@ int SaneCapabilities::PageLimit() const
 double SaneCapabilities::Resolution() const
 {
     return m_resolution;
-}
-
-bool SaneCapabilities::GivenUp() const
-{
-    return m_options.GivenUp();
 }

@@ -10,7 +10,7 @@
 // the A4 area, duplex through the feeder's duplex source, and the transfer count.
 class SaneCapabilities {
 public:
-    explicit SaneCapabilities(SANE_Handle handle);
+    explicit SaneCapabilities(SaneWorker& worker);
 
     TwainResult Get(TW_CAPABILITY& capability);
     TwainResult Set(const TW_CAPABILITY& capability);
@@ -21,8 +21,6 @@ public:
     // Pages the batch may read; 0 means until the feeder is empty.
     int PageLimit() const;
     double Resolution() const;
-    // The device did not answer a look-up or change in time (see SaneOptions).
-    bool GivenUp() const;
 
 private:
     TwainResult SetResolution(double dotsPerInch);

@@ -1,213 +1,78 @@
 #include "SaneOptions.h"
 
-#include "BatchScanner.h"
-#include "BoundedCall.h"
+#include "SaneWorker.h"
+#include "WireReader.h"
+#include "WireWriter.h"
+#include "WorkerRequest.h"
 
-#include <algorithm>
-#include <cstring>
-#include <optional>
-
-namespace {
-
-double FromWord(const SANE_Option_Descriptor& option, SANE_Word word)
+SaneOptions::SaneOptions(SaneWorker& worker) : m_worker(worker)
 {
-    return option.type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : static_cast<double>(word);
 }
 
-SANE_Word ToWord(const SANE_Option_Descriptor& option, double value)
+bool SaneOptions::Ask(WorkerRequest request, const char* name, std::string& answer, double number, const std::string& text) const
 {
-    return option.type == SANE_TYPE_FIXED ? SANE_FIX(value) : static_cast<SANE_Word>(value + (value < 0 ? -0.5 : 0.5));
-}
-
-bool IsNumber(const SANE_Option_Descriptor* option)
-{
-    return option && (option->type == SANE_TYPE_INT || option->type == SANE_TYPE_FIXED)
-        && option->size >= static_cast<SANE_Int>(sizeof(SANE_Word));
-}
-
-int Find(SANE_Handle handle, const char* name)
-{
-    for (int i = 1;; ++i) {
-        const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle, i);
-        if (!option)
-            return -1;
-        if (option->name && std::strcmp(option->name, name) == 0 && SANE_OPTION_IS_ACTIVE(option->cap))
-            return i;
-    }
-}
-
-const SANE_Option_Descriptor* Descriptor(SANE_Handle handle, const char* name, int& index)
-{
-    index = Find(handle, name);
-    return index < 0 ? nullptr : sane_get_option_descriptor(handle, index);
-}
-
-bool SetNumberOn(SANE_Handle handle, const char* name, double value, bool& inexact)
-{
-    int index = -1;
-    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
-    if (!IsNumber(option) || !SANE_OPTION_IS_SETTABLE(option->cap))
+    WireWriter message;
+    message.Int(static_cast<int64_t>(request)).Text(name);
+    if (request == WorkerRequest::OptionSetNumber)
+        message.Double(number);
+    if (request == WorkerRequest::OptionSetText)
+        message.Text(text);
+    if (!m_worker.Call(message.Message(), answer, SaneWorker::kCallBound))
         return false;
-    // A numeric option may be an array (one word per channel): every element gets the value.
-    std::vector<SANE_Word> words(static_cast<size_t>(option->size) / sizeof(SANE_Word), ToWord(*option, value));
-    SANE_Int info = 0;
-    if (sane_control_option(handle, index, SANE_ACTION_SET_VALUE, words.data(), &info) != SANE_STATUS_GOOD)
+    WireReader reader(answer);
+    int64_t succeeded = 0;
+    if (!reader.Int(succeeded) || !succeeded)
         return false;
-    inexact = (info & SANE_INFO_INEXACT) != 0;
+    answer.erase(0, 8);
     return true;
-}
-
-bool GetNumberOn(SANE_Handle handle, const char* name, double& value)
-{
-    int index = -1;
-    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
-    if (!IsNumber(option))
-        return false;
-    std::vector<SANE_Word> words(static_cast<size_t>(option->size) / sizeof(SANE_Word));
-    if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, words.data(), nullptr) != SANE_STATUS_GOOD)
-        return false;
-    value = FromWord(*option, words.front());
-    return true;
-}
-
-bool SetTextOn(SANE_Handle handle, const char* name, const std::string& value)
-{
-    int index = -1;
-    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
-    if (!option || option->type != SANE_TYPE_STRING || !SANE_OPTION_IS_SETTABLE(option->cap))
-        return false;
-    std::vector<char> text(static_cast<size_t>(std::max<SANE_Int>(option->size, 1)), '\0');
-    std::strncpy(text.data(), value.c_str(), text.size() - 1);
-    return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, text.data(), nullptr) == SANE_STATUS_GOOD;
-}
-
-bool GetTextOn(SANE_Handle handle, const char* name, std::string& value)
-{
-    int index = -1;
-    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
-    if (!option || option->type != SANE_TYPE_STRING)
-        return false;
-    std::vector<char> text(static_cast<size_t>(std::max<SANE_Int>(option->size, 1)) + 1, '\0');
-    if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, text.data(), nullptr) != SANE_STATUS_GOOD)
-        return false;
-    value = text.data();
-    return true;
-}
-
-std::vector<std::string> TextsOn(SANE_Handle handle, const char* name)
-{
-    int index = -1;
-    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
-    std::vector<std::string> texts;
-    if (option && option->constraint_type == SANE_CONSTRAINT_STRING_LIST)
-        for (const SANE_String_Const* text = option->constraint.string_list; *text; ++text)
-            texts.emplace_back(*text);
-    return texts;
-}
-
-bool MaxNumberOn(SANE_Handle handle, const char* name, double& value)
-{
-    int index = -1;
-    const SANE_Option_Descriptor* option = Descriptor(handle, name, index);
-    if (!IsNumber(option))
-        return false;
-    if (option->constraint_type == SANE_CONSTRAINT_RANGE) {
-        value = FromWord(*option, option->constraint.range->max);
-        return true;
-    }
-    if (option->constraint_type == SANE_CONSTRAINT_WORD_LIST && option->constraint.word_list[0] > 0) {
-        const SANE_Word* list = option->constraint.word_list;
-        value = FromWord(*option, *std::max_element(list + 1, list + 1 + list[0]));
-        return true;
-    }
-    return GetNumberOn(handle, name, value);
-}
-
-} // namespace
-
-SaneOptions::SaneOptions(SANE_Handle handle) : m_handle(handle)
-{
-}
-
-// Runs operation(handle, value) within the bound; value is set only when it succeeded in time.
-template <typename Value, typename Operation>
-bool SaneOptions::Ask(Operation operation, Value& value) const
-{
-    if (m_givenUp)
-        return false;
-    const SANE_Handle handle = m_handle;
-    const auto ask = [handle, operation]() -> std::optional<Value> {
-        Value answer {};
-        return operation(handle, answer) ? std::optional<Value>(std::move(answer)) : std::nullopt;
-    };
-    std::optional<std::optional<Value>> answer = ValueWithinBound<std::optional<Value>>(ask, BatchScanner::kStopBound);
-    m_givenUp = !answer;
-    if (!answer || !*answer)
-        return false;
-    value = std::move(**answer);
-    return true;
-}
-
-bool SaneOptions::GivenUp() const
-{
-    return m_givenUp;
 }
 
 bool SaneOptions::Has(const char* name) const
 {
-    const std::string key = name;
-    bool found = false;
-    return Ask([key](SANE_Handle handle, bool&) { return Find(handle, key.c_str()) >= 0; }, found);
+    std::string answer;
+    return Ask(WorkerRequest::OptionHas, name, answer);
 }
 
 bool SaneOptions::SetNumber(const char* name, double value, bool* inexact)
 {
-    const std::string key = name;
-    bool rounded = false;
-    const auto set = [key, value](SANE_Handle handle, bool& wasRounded) {
-        return SetNumberOn(handle, key.c_str(), value, wasRounded);
-    };
-    if (!Ask(set, rounded))
+    std::string answer;
+    int64_t rounded = 0;
+    if (!Ask(WorkerRequest::OptionSetNumber, name, answer, value) || !WireReader(answer).Int(rounded))
         return false;
     if (inexact)
-        *inexact = rounded;
+        *inexact = rounded != 0;
     return true;
 }
 
 bool SaneOptions::GetNumber(const char* name, double& value) const
 {
-    const std::string key = name;
-    return Ask([key](SANE_Handle handle, double& number) { return GetNumberOn(handle, key.c_str(), number); }, value);
+    std::string answer;
+    return Ask(WorkerRequest::OptionGetNumber, name, answer) && WireReader(answer).Double(value);
 }
 
 bool SaneOptions::SetText(const char* name, const std::string& value)
 {
-    const std::string key = name;
-    bool set = false;
-    return Ask([key, value](SANE_Handle handle, bool&) { return SetTextOn(handle, key.c_str(), value); }, set);
+    std::string answer;
+    return Ask(WorkerRequest::OptionSetText, name, answer, 0, value);
 }
 
 bool SaneOptions::GetText(const char* name, std::string& value) const
 {
-    const std::string key = name;
-    return Ask([key](SANE_Handle handle, std::string& text) { return GetTextOn(handle, key.c_str(), text); }, value);
+    std::string answer;
+    return Ask(WorkerRequest::OptionGetText, name, answer) && WireReader(answer).Text(value);
 }
 
 std::vector<std::string> SaneOptions::Texts(const char* name) const
 {
-    const std::string key = name;
+    std::string answer;
     std::vector<std::string> texts;
-    Ask(
-        [key](SANE_Handle handle, std::vector<std::string>& list) {
-            list = TextsOn(handle, key.c_str());
-            return true;
-        },
-        texts);
+    if (!Ask(WorkerRequest::OptionTexts, name, answer) || !WireReader(answer).Texts(texts))
+        texts.clear();
     return texts;
 }
 
 bool SaneOptions::MaxNumber(const char* name, double& value) const
 {
-    const std::string key = name;
-    return Ask([key](SANE_Handle handle, double& number) { return MaxNumberOn(handle, key.c_str(), number); }, value);
+    std::string answer;
+    return Ask(WorkerRequest::OptionMaxNumber, name, answer) && WireReader(answer).Double(value);
 }

@@ -1,43 +1,86 @@
 #include "SaneScanDevice.h"
 
-#include "DataChannel.h"
+#include "SaneWorker.h"
+#include "WireReader.h"
+#include "WireWriter.h"
+#include "WorkerRequest.h"
 
-SaneScanDevice::SaneScanDevice(SANE_Handle handle) : m_handle(handle)
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::string Request(WorkerRequest request)
 {
+    return WireWriter().Int(static_cast<int64_t>(request)).Message();
+}
+
+} // namespace
+
+SaneScanDevice::SaneScanDevice(std::shared_ptr<SaneWorker> worker, std::chrono::milliseconds readBound)
+    : m_worker(std::move(worker)), m_readBound(readBound)
+{
+}
+
+SANE_Status SaneScanDevice::Ask(const std::string& request, std::string& answer, std::chrono::milliseconds bound)
+{
+    int64_t status = SANE_STATUS_IO_ERROR;
+    if (!m_worker->Call(request, answer, bound) || !WireReader(answer).Int(status))
+        return SANE_STATUS_IO_ERROR;
+    answer.erase(0, 8);
+    return static_cast<SANE_Status>(status);
 }
 
 SANE_Status SaneScanDevice::Start()
 {
-    const SANE_Status status = sane_start(m_handle);
-    if (status == SANE_STATUS_GOOD)
-        sane_set_io_mode(m_handle, SANE_FALSE);
-    return status;
+    std::string answer;
+    return Ask(Request(WorkerRequest::Start), answer, m_readBound);
 }
 
 SANE_Status SaneScanDevice::GetParameters(SANE_Parameters& parameters)
 {
-    return sane_get_parameters(m_handle, &parameters);
+    std::string answer;
+    const SANE_Status status = Ask(Request(WorkerRequest::GetParameters), answer, SaneWorker::kCallBound);
+    if (status != SANE_STATUS_GOOD)
+        return status;
+    WireReader reader(answer);
+    int64_t format = 0, lastFrame = 0, bytesPerLine = 0, pixelsPerLine = 0, lines = 0, depth = 0;
+    if (!reader.Int(format) || !reader.Int(lastFrame) || !reader.Int(bytesPerLine) || !reader.Int(pixelsPerLine)
+        || !reader.Int(lines) || !reader.Int(depth))
+        return SANE_STATUS_IO_ERROR;
+    parameters.format = static_cast<SANE_Frame>(format);
+    parameters.last_frame = static_cast<SANE_Bool>(lastFrame);
+    parameters.bytes_per_line = static_cast<SANE_Int>(bytesPerLine);
+    parameters.pixels_per_line = static_cast<SANE_Int>(pixelsPerLine);
+    parameters.lines = static_cast<SANE_Int>(lines);
+    parameters.depth = static_cast<SANE_Int>(depth);
+    return SANE_STATUS_GOOD;
 }
 
 SANE_Status SaneScanDevice::Read(uint8_t* buffer, int maxLength, int& length)
 {
-    SANE_Int read = 0;
-    SANE_Status status = sane_read(m_handle, buffer, maxLength, &read);
-    if (status == SANE_STATUS_GOOD && read == 0 && ChannelEnded())
-        status = SANE_STATUS_IO_ERROR;
-    length = read;
+    length = 0;
+    std::string answer;
+    const std::string request = WireWriter().Int(static_cast<int64_t>(WorkerRequest::Read)).Int(maxLength).Message();
+    const SANE_Status status = Ask(request, answer, m_readBound);
+    if (!m_worker->Usable())
+        return status;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!WireReader(answer).Bytes(data, size))
+        return SANE_STATUS_IO_ERROR;
+    length = static_cast<int>(std::min(size, static_cast<size_t>(std::max(maxLength, 0))));
+    std::memcpy(buffer, data, static_cast<size_t>(length));
     return status;
-}
-
-// SANE's net backend answers every read with nothing once its scanner's daemon has gone (the
-// connection lost mid-page): the page would wait for ever instead of failing.
-bool SaneScanDevice::ChannelEnded() const
-{
-    SANE_Int fd = -1;
-    return sane_get_select_fd(m_handle, &fd) == SANE_STATUS_GOOD && fd >= 0 && DataChannelEnded(fd);
 }
 
 void SaneScanDevice::Cancel()
 {
-    sane_cancel(m_handle);
+    std::string answer;
+    Ask(Request(WorkerRequest::Cancel), answer, SaneWorker::kCallBound);
+}
+
+void SaneScanDevice::Abandon()
+{
+    m_worker->Kill();
 }

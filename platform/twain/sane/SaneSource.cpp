@@ -1,48 +1,60 @@
 #include "SaneSource.h"
 
-#include "BoundedCall.h"
 #include "DsmMemory.h"
+#include "ManagerSettings.h"
 #include "PackedDib.h"
+#include "WireReader.h"
+#include "WireWriter.h"
+#include "WorkerRequest.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
-struct Opening {
-    SANE_Handle handle = nullptr;
-    SANE_Status status = SANE_STATUS_GOOD;
-};
+
+TW_UINT16 OpenCondition(const SaneWorker& worker)
+{
+    return worker.Killed() ? TWCC_CHECKDEVICEONLINE : TWCC_BUMMER;
 }
+
+} // namespace
 
 std::unique_ptr<SaneSource> SaneSource::Open(const std::string& deviceName, const TW_IDENTITY& identity,
                                              TW_UINT16& conditionCode)
 {
-    const auto open = [deviceName] {
-        Opening opening;
-        opening.status = sane_open(deviceName.c_str(), &opening.handle);
-        return opening;
-    };
-    const std::optional<Opening> opening = ValueWithinBound<Opening>(open, BatchScanner::kStopBound);
-    if (!opening) {
-        conditionCode = TWCC_CHECKDEVICEONLINE;
+    auto worker = std::make_shared<SaneWorker>();
+    if (!worker->Launch() || !worker->Greeted(SaneWorker::kCallBound)) {
+        conditionCode = OpenCondition(*worker);
         return nullptr;
     }
-    if (opening->status != SANE_STATUS_GOOD) {
-        conditionCode = opening->status == SANE_STATUS_NO_MEM ? TWCC_LOWMEMORY : TWCC_OPERATIONERROR;
+    const std::string request = WireWriter().Int(static_cast<int64_t>(WorkerRequest::Open)).Text(deviceName).Message();
+    std::string answer;
+    int64_t status = SANE_STATUS_GOOD;
+    if (!worker->Call(request, answer, SaneWorker::kCallBound) || !WireReader(answer).Int(status)) {
+        conditionCode = OpenCondition(*worker);
         return nullptr;
     }
-    std::unique_ptr<SaneSource> source(new SaneSource(opening->handle, identity));
+    if (status != SANE_STATUS_GOOD) {
+        conditionCode = status == SANE_STATUS_NO_MEM ? TWCC_LOWMEMORY : TWCC_OPERATIONERROR;
+        return nullptr;
+    }
+    std::unique_ptr<SaneSource> source(new SaneSource(worker, identity));
     // Reading its settings may be what the device did not answer.
     if (source->DeviceGivenUp()) {
-        conditionCode = TWCC_CHECKDEVICEONLINE;
+        conditionCode = OpenCondition(*worker);
         return nullptr;
     }
     return source;
 }
 
-SaneSource::SaneSource(SANE_Handle handle, const TW_IDENTITY& identity)
-    : m_handle(handle), m_identity(identity), m_device(std::make_shared<SaneScanDevice>(handle)),
-      m_capabilities(handle)
+SaneSource::SaneSource(std::shared_ptr<SaneWorker> worker, const TW_IDENTITY& identity)
+    : m_worker(std::move(worker)), m_identity(identity), m_capabilities(*m_worker),
+      m_firstPageSilence(ManagerSettings::FirstPageSilence())
 {
+    // The batch's own waits are the backstop of the silence bounds, which the client's looks
+    // at the pending count apply.
+    m_device = std::make_shared<SaneScanDevice>(
+        m_worker, std::max<std::chrono::milliseconds>(m_firstPageSilence, kDeviceSilenceBound));
 }
 
 SaneSource::~SaneSource()
@@ -52,15 +64,14 @@ SaneSource::~SaneSource()
 
 bool SaneSource::Close()
 {
-    if (!StopBatch())
-        return false;
-    // Closed once: a close given up may still run on its thread.
-    if (!m_closeTried) {
-        m_closeTried = true;
-        const SANE_Handle handle = m_handle;
-        m_closeGivenUp = !RunWithinBound([handle] { sane_close(handle); }, BatchScanner::kStopBound);
+    const bool stopped = StopBatch();
+    if (!m_closed) {
+        m_closed = true;
+        std::string answer;
+        m_worker->Call(WireWriter().Int(static_cast<int64_t>(WorkerRequest::Close)).Message(), answer,
+                       SaneWorker::kCallBound);
     }
-    return !m_closeGivenUp;
+    return stopped && !DeviceGivenUp();
 }
 
 bool SaneSource::StopBatch()
@@ -71,7 +82,15 @@ bool SaneSource::StopBatch()
 
 bool SaneSource::DeviceGivenUp() const
 {
-    return m_batch.GivenUp() || m_capabilities.GivenUp();
+    return m_batch.GivenUp() || !m_worker->Usable();
+}
+
+BatchState SaneSource::Batch() const
+{
+    BatchState batch = m_batch.State();
+    batch.crashed = m_worker->Died();
+    batch.givenUp = batch.givenUp || m_worker->Killed();
+    return batch;
 }
 
 const TW_IDENTITY& SaneSource::Identity() const
@@ -125,7 +144,7 @@ TwainResult SaneSource::UserInterface(TW_UINT16 msg, const TW_USERINTERFACE&)
 
 bool SaneSource::HasEvent() const
 {
-    return NextSourceEvent(m_batch.State(), m_closeRequested) != MSG_NULL;
+    return NextSourceEvent(Batch(), m_closeRequested) != MSG_NULL;
 }
 
 TwainResult SaneSource::ProcessEvent(TW_EVENT& event)
@@ -134,7 +153,7 @@ TwainResult SaneSource::ProcessEvent(TW_EVENT& event)
     if (m_state != 5)
         return Succeeded(TWRC_NOTDSEVENT);
     m_batch.Drain();
-    const BatchState batch = m_batch.State();
+    const BatchState batch = Batch();
     event.TWMessage = NextSourceEvent(batch, m_closeRequested);
     if (event.TWMessage == MSG_XFERREADY)
         m_state = 6;
@@ -222,9 +241,12 @@ TwainResult SaneSource::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS& pending
     // Asked while enabled, the count says whether the scanner is still at work; a device that
     // has fallen silent is reported, so that the client ends the batch rather than wait on.
     if (msg == MSG_GET) {
-        const BatchState batch = m_batch.State();
-        if (m_state >= 5 && DeviceSilent(batch))
+        const BatchState batch = Batch();
+        if (m_state >= 5 && DeviceSilent(batch, m_firstPageSilence)) {
+            // Given up now: the batch's call into the worker returns at once.
+            m_worker->Kill();
             return Failed(TWCC_CHECKDEVICEONLINE);
+        }
         pending.Count = m_state >= 5 ? PendingCount(batch, m_hasCurrent) : 0;
         return Succeeded();
     }
@@ -239,19 +261,21 @@ TwainResult SaneSource::EventDescriptor(TW_INT32& fd) const
 
 TwainResult SaneSource::StatusText(TW_STATUSUTF8& status) const
 {
-    const BatchState batch = m_batch.State();
+    const BatchState batch = Batch();
     const TW_UINT16 condition = DeviceCondition(batch);
-    if (condition == TWCC_SUCCESS || condition == TWCC_CHECKDEVICEONLINE || status.Status.ConditionCode != condition)
+    const bool saneSaidIt = condition != TWCC_SUCCESS && condition != TWCC_CHECKDEVICEONLINE
+        && condition != TWCC_BUMMER && condition != TWCC_CANCELLEDATDEVICE;
+    if (!saneSaidIt || status.Status.ConditionCode != condition)
         return Failed(TWCC_BADVALUE);
-    const char* text = sane_strstatus(batch.endStatus);
-    const auto size = static_cast<TW_UINT32>(std::strlen(text) + 1);
+    const std::string text = m_worker->StatusText(batch.endStatus);
+    const auto size = static_cast<TW_UINT32>(text.size() + 1);
     TW_HANDLE handle = DSM_MemAllocate(size);
     auto* bytes = static_cast<char*>(DSM_MemLock(handle));
     if (!bytes) {
         DSM_MemFree(handle);
         return Failed(TWCC_LOWMEMORY);
     }
-    std::memcpy(bytes, text, size);
+    std::memcpy(bytes, text.c_str(), size);
     DSM_MemUnlock(handle);
     status.Size = size;
     status.UTF8string = handle;

@@ -3,17 +3,19 @@
 #include "BatchScanner.h"
 #include "SaneCapabilities.h"
 #include "SaneScanDevice.h"
+#include "SaneWorker.h"
 #include "TwainResult.h"
 
 #include <memory>
 #include <string>
 
-// One open data source: a SANE device, its capabilities, and the batch it scans while enabled.
-// TWAIN states: 4 open, 5 enabled, 6 transfer ready, 7 transferring.
+// One open data source: a SANE device open in a worker of its own, its capabilities, and the
+// batch it scans while enabled. TWAIN states: 4 open, 5 enabled, 6 transfer ready, 7 transferring.
 class SaneSource {
 public:
     // Null, with the condition code, when the device does not open: TWCC_CHECKDEVICEONLINE when
-    // it did not answer within BatchScanner::kStopBound and was given up.
+    // SANE or the device did not answer within SaneWorker::kCallBound (its worker ended),
+    // TWCC_BUMMER when the worker cannot start or died.
     static std::unique_ptr<SaneSource> Open(const std::string& deviceName, const TW_IDENTITY& identity,
                                             TW_UINT16& conditionCode);
     // Closed as by Close().
@@ -34,30 +36,32 @@ public:
     TwainResult StatusText(TW_STATUSUTF8& status) const;
 
     // Stops a running batch, BatchScanner::kStopBound at most; false when its device had to be
-    // given up then or before (in the batch or in a capability), which may leave a thread inside SANE.
+    // given up then or before (in the batch or in a capability).
     bool StopBatch();
-    // Stops the batch and closes the device, each BatchScanner::kStopBound at most; false when
-    // the device had to be given up: a device left in a call is never used again.
+    // Stops the batch, closes the device and lets the worker end, each SaneWorker::kCallBound at
+    // most; false when the device had to be given up.
     bool Close();
 
 private:
-    SaneSource(SANE_Handle handle, const TW_IDENTITY& identity);
+    SaneSource(std::shared_ptr<SaneWorker> worker, const TW_IDENTITY& identity);
+    // The batch as it stands, with what became of the worker.
+    BatchState Batch() const;
     bool HasEvent() const;
     bool DeviceGivenUp() const;
     bool TakeCurrentPage();
     // Back to state 5; the client learns of anything still waiting through the descriptor.
     void BackToEnabled();
 
-    SANE_Handle m_handle;
+    std::shared_ptr<SaneWorker> m_worker;
     TW_IDENTITY m_identity;
-    // Shared with the batch's thread, which may outlive the source when the device is given up.
+    // Shared with the batch's thread.
     std::shared_ptr<SaneScanDevice> m_device;
     SaneCapabilities m_capabilities;
     BatchScanner m_batch;
     int m_state = 4;
     bool m_closeRequested = false;
-    bool m_closeTried = false;
-    bool m_closeGivenUp = false;
+    bool m_closed = false;
+    std::chrono::milliseconds m_firstPageSilence;
     bool m_hasCurrent = false;
     ScannedPage m_current;
 };

@@ -14,4 +14,7 @@ public:
     virtual SANE_Status GetParameters(SANE_Parameters& parameters) = 0;
     virtual SANE_Status Read(uint8_t* buffer, int maxLength, int& length) = 0;
     virtual void Cancel() = 0;
+    // From another thread: the call under way returns at once with a failure, and so does every
+    // later one. The device is of no use afterwards.
+    virtual void Abandon() = 0;
 };

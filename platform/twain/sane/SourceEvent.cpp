@@ -1,9 +1,11 @@
 #include "SourceEvent.h"
 
 namespace {
-bool NormalEnd(SANE_Status status)
+bool NormalEnd(const BatchState& batch)
 {
-    return status == SANE_STATUS_GOOD || status == SANE_STATUS_NO_DOCS || status == SANE_STATUS_CANCELLED;
+    const SANE_Status status = batch.endStatus;
+    return status == SANE_STATUS_GOOD || status == SANE_STATUS_NO_DOCS
+        || (status == SANE_STATUS_CANCELLED && !batch.cutAtDevice);
 }
 }
 
@@ -13,20 +15,24 @@ TW_UINT16 NextSourceEvent(const BatchState& batch, bool closeRequested)
         return MSG_XFERREADY;
     if (closeRequested)
         return MSG_NULL;
-    if (batch.givenUp)
+    if (batch.givenUp || batch.crashed)
         return MSG_CLOSEDSREQ;
     if (!batch.finished)
         return MSG_NULL;
-    return !NormalEnd(batch.endStatus) || batch.pagesRead == 0 ? MSG_CLOSEDSREQ : MSG_NULL;
+    return !NormalEnd(batch) || batch.pagesRead == 0 ? MSG_CLOSEDSREQ : MSG_NULL;
 }
 
 TW_UINT16 DeviceCondition(const BatchState& batch)
 {
+    if (batch.crashed)
+        return TWCC_BUMMER;
     if (batch.givenUp)
         return TWCC_CHECKDEVICEONLINE;
-    if (!batch.finished || NormalEnd(batch.endStatus))
+    if (!batch.finished || NormalEnd(batch))
         return TWCC_SUCCESS;
     switch (batch.endStatus) {
+    case SANE_STATUS_CANCELLED:
+        return TWCC_CANCELLEDATDEVICE;
     case SANE_STATUS_JAMMED:
         return TWCC_PAPERJAM;
     case SANE_STATUS_COVER_OPEN:
@@ -43,10 +49,13 @@ TW_UINT16 PendingCount(const BatchState& batch, bool hasCurrent)
     const size_t waiting = batch.readyPages + (hasCurrent ? 1 : 0);
     if (waiting > 0)
         return static_cast<TW_UINT16>(waiting);
-    return batch.finished || batch.givenUp ? 0 : static_cast<TW_UINT16>(-1);
+    return batch.finished || batch.givenUp || batch.crashed ? 0 : static_cast<TW_UINT16>(-1);
 }
 
-bool DeviceSilent(const BatchState& batch)
+bool DeviceSilent(const BatchState& batch, std::chrono::milliseconds firstPageBound)
 {
-    return batch.givenUp || (!batch.finished && batch.silence >= kDeviceSilenceBound);
+    if (batch.givenUp)
+        return true;
+    const std::chrono::milliseconds bound = batch.dataSeen ? std::chrono::milliseconds(kDeviceSilenceBound) : firstPageBound;
+    return !batch.finished && batch.silence >= bound;
 }

@@ -5,15 +5,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SourceSelectDialog::SourceSelectDialog(const std::vector<SourceEntry>& sources, int preselected, QWidget* parent)
+SourceSelectDialog::SourceSelectDialog(const std::vector<const SourceEntry*>& sources, int preselected, QWidget* parent)
     : QDialog(parent), m_list(new QListWidget(this))
 {
     setWindowTitle(QStringLiteral("Select Source"));
     setObjectName(QStringLiteral("SourceSelectDialog"));
     // Two devices of one model differ only in SANE's device name.
-    for (const SourceEntry& source : sources)
-        m_list->addItem(QStringLiteral("%1  (%2)").arg(QString::fromUtf8(source.identity.ProductName),
-                                                      QString::fromStdString(source.deviceName)));
+    for (const SourceEntry* source : sources)
+        m_list->addItem(QStringLiteral("%1  (%2)").arg(QString::fromUtf8(source->identity.ProductName),
+                                                      QString::fromStdString(source->device.deviceName)));
     m_list->setCurrentRow(preselected);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Select"));

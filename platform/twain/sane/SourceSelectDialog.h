@@ -10,7 +10,7 @@ class QListWidget;
 class SourceSelectDialog : public QDialog {
     Q_OBJECT
 public:
-    SourceSelectDialog(const std::vector<SourceEntry>& sources, int preselected, QWidget* parent);
+    SourceSelectDialog(const std::vector<const SourceEntry*>& sources, int preselected, QWidget* parent);
     // The chosen row, or -1.
     int Chosen() const;
 

@@ -1,94 +1,104 @@
 #include "SourceTable.h"
 
-#include "BatchScanner.h"
-#include "BoundedCall.h"
-#include "ManagerSettings.h"
+#include "ListingNote.h"
 #include "SourceIdentity.h"
 
-#include <sane/sane.h>
+#include <QApplication>
 
 #include <cstring>
 
 namespace {
 
-std::string TextOf(SANE_String_Const text)
-{
-    return text ? text : "";
-}
+constexpr std::chrono::milliseconds kNoteDelay {300};
 
 bool SameText(const char (&field)[34], const char (&other)[34])
 {
     return std::strncmp(field, other, sizeof field) == 0;
 }
 
-// Copied while SANE still holds the list: it is SANE's until the next listing.
-std::vector<SourceEntry> ListDevices(bool localOnly)
-{
-    std::vector<SourceEntry> entries;
-    const SANE_Device** devices = nullptr;
-    if (sane_get_devices(&devices, localOnly ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD)
-        return entries;
-    for (TW_UINT32 i = 0; devices && devices[i]; ++i) {
-        const SANE_Device& device = *devices[i];
-        entries.push_back({TextOf(device.name), SourceIdentity(i + 1, TextOf(device.vendor), TextOf(device.model),
-                                                                TextOf(device.type))});
-    }
-    return entries;
-}
-
 } // namespace
 
-void SourceTable::Clear()
+void SourceTable::Reopen()
 {
-    m_loaded = false;
-    m_entries.clear();
+    if (m_wholeListUsed)
+        m_wholeListing.reset();
+    m_wholeListUsed = false;
 }
 
-void SourceTable::Load()
+const SourceEntry* SourceTable::Add(const ManagerSettings::Source& device)
 {
-    m_loaded = true;
-    if (m_givenUp)
-        return;
-    const bool localOnly = ManagerSettings::LocalOnly();
-    std::optional<std::vector<SourceEntry>> listed =
-        ValueWithinBound<std::vector<SourceEntry>>([localOnly] { return ListDevices(localOnly); }, BatchScanner::kStopBound);
-    if (listed)
-        m_entries = std::move(*listed);
-    else
-        m_givenUp = true;
+    for (SourceEntry& entry : m_entries)
+        if (entry.device.deviceName == device.deviceName) {
+            // A device listed again may say more of itself than was remembered.
+            if (!device.model.empty() && entry.device.model != device.model) {
+                entry.device = device;
+                entry.identity = SourceIdentity(entry.identity.Id, device.vendor, device.model, device.type);
+            }
+            return &entry;
+        }
+    const auto id = static_cast<TW_UINT32>(m_entries.size() + 1);
+    m_entries.push_back({device, SourceIdentity(id, device.vendor, device.model, device.type)});
+    return &m_entries.back();
 }
 
-bool SourceTable::GivenUp() const
+std::vector<const SourceEntry*> SourceTable::AddAll(const std::vector<ManagerSettings::Source>& devices)
 {
-    return m_givenUp;
+    std::vector<const SourceEntry*> added;
+    for (const ManagerSettings::Source& device : devices)
+        added.push_back(Add(device));
+    return added;
 }
 
-const std::vector<SourceEntry>& SourceTable::Entries()
+const SourceEntry* SourceTable::Remembered()
 {
-    if (!m_loaded)
-        Load();
-    return m_entries;
+    const ManagerSettings::Source remembered = ManagerSettings::DefaultSource();
+    // A name alone says nothing the client could match.
+    if (remembered.deviceName.empty() || remembered.model.empty())
+        return nullptr;
+    return Add(remembered);
 }
 
-const SourceEntry* SourceTable::Find(const TW_IDENTITY& identity)
+std::vector<const SourceEntry*> SourceTable::Local()
 {
-    const std::vector<SourceEntry>& entries = Entries();
-    if (identity.Id >= 1 && identity.Id <= entries.size()) {
-        const SourceEntry& byId = entries[identity.Id - 1];
+    DeviceListing listing(true);
+    return AddAll(listing.Wait(SaneWorker::kCallBound).value_or(std::vector<ManagerSettings::Source>()));
+}
+
+bool SourceTable::WaitForWholeList(TwainWindow parent)
+{
+    if (!m_wholeListing)
+        m_wholeListing = std::make_unique<DeviceListing>(ManagerSettings::LocalOnly());
+    // A list that comes at once needs no note.
+    if (m_wholeListing->Wait(kNoteDelay))
+        return true;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        while (!m_wholeListing->Wait(std::chrono::hours(1)))
+            ;
+        return true;
+    }
+    ListingNote note(*m_wholeListing, parent);
+    return note.exec() == QDialog::Accepted && m_wholeListing->Listed();
+}
+
+bool SourceTable::ListAll(TwainWindow parent, std::vector<const SourceEntry*>& sources)
+{
+    if (!WaitForWholeList(parent))
+        return false;
+    m_wholeListUsed = true;
+    sources = AddAll(*m_wholeListing->Listed());
+    return true;
+}
+
+const SourceEntry* SourceTable::Find(const TW_IDENTITY& identity) const
+{
+    if (identity.Id >= 1 && identity.Id <= m_entries.size()) {
+        const SourceEntry& byId = m_entries[identity.Id - 1];
         if (SameText(byId.identity.ProductName, identity.ProductName))
             return &byId;
     }
-    for (const SourceEntry& entry : entries)
+    for (const SourceEntry& entry : m_entries)
         if (SameText(entry.identity.Manufacturer, identity.Manufacturer)
             && SameText(entry.identity.ProductName, identity.ProductName))
-            return &entry;
-    return nullptr;
-}
-
-const SourceEntry* SourceTable::FindDevice(const std::string& deviceName)
-{
-    for (const SourceEntry& entry : Entries())
-        if (entry.deviceName == deviceName)
             return &entry;
     return nullptr;
 }

@@ -55,6 +55,13 @@ void FakeScanDevice::Cancel()
         onCancel();
 }
 
+void FakeScanDevice::Abandon()
+{
+    ++abandons;
+    if (onAbandon)
+        onAbandon();
+}
+
 SANE_Parameters GrayParameters(int width, int lines, int depth)
 {
     SANE_Parameters parameters {};

@@ -24,6 +24,7 @@ public:
     SANE_Status GetParameters(SANE_Parameters& parameters) override;
     SANE_Status Read(uint8_t* buffer, int maxLength, int& length) override;
     void Cancel() override;
+    void Abandon() override;
 
     std::deque<Page> pages;
     int starts = 0;
@@ -35,6 +36,9 @@ public:
     std::function<void()> onCancel;
     // Runs at the start of every read: a device that keeps a read waiting.
     std::function<void()> onRead;
+    // Runs when the device is abandoned: what lets a waiting call return.
+    std::function<void()> onAbandon;
+    int abandons = 0;
 
 private:
     Page m_current;

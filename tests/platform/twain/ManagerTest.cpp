@@ -1,5 +1,4 @@
 #include "BatchScanner.h"
-#include "ChildTempFolder.h"
 #include "DsmLibrary.h"
 #include "TestDeadline.h"
 
@@ -385,15 +384,20 @@ TEST(SaneManager, UserSelectShowsAModalListOverTheParent)
     session.Open();
     for (const bool accept : {true, false}) {
         QWidget* parent = nullptr;
-        QTimer::singleShot(0, [&] {
+        // The choice comes once SANE has listed its devices.
+        QTimer choice;
+        QObject::connect(&choice, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+            if (!dialog || dialog->objectName() != QStringLiteral("SourceSelectDialog"))
+                return;
+            choice.stop();
             parent = dialog->parentWidget();
             if (accept) {
                 EXPECT_TRUE(dialog->grab().save(QStringLiteral(ARTIFACT_DIR "/source-select.png")));
             }
             accept ? dialog->accept() : dialog->reject();
         });
+        choice.start(20);
         TW_IDENTITY identity {};
         const TW_UINT16 rc = session.Manager(DAT_IDENTITY, MSG_USERSELECT, &identity);
         EXPECT_EQ(parent, &session.Window());
@@ -552,42 +556,39 @@ TEST(SaneManager, DisablingCancelsASlowScanPromptly)
     EXPECT_EQ(session.Source(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
 }
 
-// A SANE library that does not return from its end (the backend's exit, or the unloading of the
-// backend, which then holds the loader's lock) is given up within the bound: the manager closes
-// all the same and never calls SANE again, the manager library loads again, and the process
-// still ends.
-TEST(SaneManager, LibraryThatNeverEndsIsGivenUpAndTheProcessStillEnds)
+bool ProcessHasLoaded(const std::string& library)
 {
-    TestDeadline deadline(BatchScanner::kStopBound * 2 + 120s, "LibraryThatNeverEndsIsGivenUpAndTheProcessStillEnds");
-    // Each child ends without destructors, as a process that gave SANE up does.
-    const ChildTempFolder children;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(library) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A SANE that does not return from its end (the backend's exit, or the unloading of the backend)
+// costs only its worker: the source closes within the bound and the next session in the same
+// process scans again. The program's own process never loads SANE.
+TEST(SaneManager, SaneThatNeverEndsCostsOnlyItsWorker)
+{
+    TestDeadline deadline(BatchScanner::kStopBound * 4 + 120s, "SaneThatNeverEndsCostsOnlyItsWorker");
     for (const char* fault : {"exit", "unload"}) {
         SCOPED_TRACE(fault);
-        EXPECT_EXIT(
-            {
-                TestScanner scanner(Settings {{"test-picture", "\"Solid white\""}}, "wrapped");
-                setenv("WRAPPED_SANE_FAULT", fault, 1);
-                {
-                    DsmSession session;
-                    session.OpenSource();
-                    session.Configure();
-                    EXPECT_EQ(session.Enable(), TWRC_SUCCESS);
-                    EXPECT_EQ(session.Run(1500ms).pages.size(), 10u);
-                    EXPECT_EQ(session.Disable(), TWRC_SUCCESS);
-                    EXPECT_EQ(session.Close(), TWRC_CHECKSTATUS);
-                    EXPECT_EQ(session.ManagerCondition(), TWCC_CHECKDEVICEONLINE);
-                }
-                DsmSession again;
-                TW_IDENTITY identity {};
-                TwainWindow parent = &again.Window();
-                EXPECT_EQ(again.Manager(DAT_PARENT, MSG_OPENDSM, &parent), TWRC_FAILURE);
-                EXPECT_EQ(again.ManagerCondition(), TWCC_CHECKDEVICEONLINE);
-                EXPECT_EQ(again.Manager(DAT_IDENTITY, MSG_GETFIRST, &identity), TWRC_FAILURE);
-                std::exit(::testing::Test::HasFailure() ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
+        TestScanner scanner(Settings {{"test-picture", "\"Solid white\""}}, "wrapped");
+        qputenv("WRAPPED_SANE_FAULT", fault);
+        for (int round = 0; round < 2; ++round) {
+            DsmSession session;
+            session.OpenSource();
+            session.Configure();
+            ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
+            EXPECT_EQ(session.Run(1500ms).pages.size(), 10u) << "round " << round;
+            EXPECT_EQ(session.Disable(), TWRC_SUCCESS);
+            const auto closing = std::chrono::steady_clock::now();
+            EXPECT_EQ(session.Close(), TWRC_SUCCESS);
+            EXPECT_LT(std::chrono::steady_clock::now() - closing, BatchScanner::kStopBound + 20s);
+        }
+        qunsetenv("WRAPPED_SANE_FAULT");
     }
+    EXPECT_FALSE(ProcessHasLoaded("libsane"));
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "BatchScanner.h"
-#include "ChildTempFolder.h"
 #include "FakeScanDevice.h"
 #include "PageReader.h"
 #include "SourceEvent.h"
@@ -222,17 +221,18 @@ TEST(BatchScanner, ErrorEndsTheBatchWithItsStatus)
 }
 
 // A device that fails and then never returns from its cancel, as SANE's test backend can on a
-// jam: the failure is told at once, the stop gives the device up within its bound, and the
-// thread left behind touches nothing of the scanner when it returns at last.
-TEST(BatchScanner, DeviceThatNeverReturnsFromItsCancelIsGivenUp)
+// jam: the failure is told at once, and the stop abandons the device within its bound, which
+// lets the thread go: nothing is left behind.
+TEST(BatchScanner, DeviceThatNeverReturnsFromItsCancelIsAbandoned)
 {
-    TestDeadline deadline(BatchScanner::kStopBound + 60s, "DeviceThatNeverReturnsFromItsCancelIsGivenUp");
+    TestDeadline deadline(BatchScanner::kStopBound + 60s, "DeviceThatNeverReturnsFromItsCancelIsAbandoned");
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     auto device = std::make_shared<FakeScanDevice>();
     device->pages.push_back(LineartPage(8, 1, {Data({1})}));
     device->pages.push_back(LineartPage(8, 1, {Data({2}), {SANE_STATUS_JAMMED, {}}}));
     device->onCancel = [released] { released.wait(); };
+    device->onAbandon = [&release] { release.set_value(); };
     std::weak_ptr<FakeScanDevice> left = device;
     {
         BatchScanner batch;
@@ -241,8 +241,11 @@ TEST(BatchScanner, DeviceThatNeverReturnsFromItsCancelIsGivenUp)
         EXPECT_EQ(batch.State().endStatus, SANE_STATUS_JAMMED);
         EXPECT_FALSE(batch.GivenUp());
 
+        const auto stopping = std::chrono::steady_clock::now();
         batch.Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, BatchScanner::kStopBound + 30s);
         EXPECT_TRUE(batch.GivenUp());
+        EXPECT_EQ(left.lock()->abandons, 1);
         const BatchState state = batch.State();
         EXPECT_TRUE(state.givenUp);
         EXPECT_EQ(state.pagesRead, 1);
@@ -254,38 +257,42 @@ TEST(BatchScanner, DeviceThatNeverReturnsFromItsCancelIsGivenUp)
         batch.Stop();
         EXPECT_EQ(other->starts, 0);
     }
-    release.set_value();
-    for (int i = 0; i < 500 && !left.expired(); ++i)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(left.expired()) << "the thread left behind did not end once its cancel returned";
+    EXPECT_TRUE(left.expired()) << "the batch's thread still holds the device";
 }
 
-// The thread of a device given up is never waited for again, not even when the process ends.
-TEST(BatchScanner, ProcessEndsWhileAGivenUpDeviceHangs)
+// The scanner's own cancel in the middle of a page cuts it; one in place of the next page's
+// start cuts nothing and stays a normal end.
+TEST(BatchScanner, CancelOfTheScannerTellsWhetherItCutAPage)
 {
-    TestDeadline deadline(BatchScanner::kStopBound + 60s, "ProcessEndsWhileAGivenUpDeviceHangs");
-    // The child ends without its destructors.
-    const ChildTempFolder children;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            auto device = std::make_shared<FakeScanDevice>();
-            device->pages.push_back(LineartPage(8, 1, {{SANE_STATUS_JAMMED, {}}}));
-            device->onCancel = [] {
-                for (;;)
-                    pause();
-            };
-            {
-                BatchScanner batch;
-                batch.Start(std::move(device), 0);
-                WaitFinished(batch);
-                batch.Stop();
-                if (!batch.GivenUp())
-                    std::_Exit(4);
-            }
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const struct {
+        const char* name;
+        FakeScanDevice::Page second;
+        bool cut;
+    } cases[] = {
+        {"mid-page", LineartPage(8, 2, {Data({2}), {SANE_STATUS_CANCELLED, {}}}), true},
+        {"at the start", [] {
+             FakeScanDevice::Page page = LineartPage(8, 1, {Data({2})});
+             page.startStatus = SANE_STATUS_CANCELLED;
+             return page;
+         }(), false},
+    };
+    for (const auto& c : cases) {
+        auto device = std::make_shared<FakeScanDevice>();
+        device->pages.push_back(LineartPage(8, 1, {Data({1})}));
+        device->pages.push_back(c.second);
+        BatchScanner batch;
+        batch.Start(device, 0);
+        WaitFinished(batch);
+        batch.Stop();
+        ScannedPage first;
+        EXPECT_TRUE(batch.TakePage(first)) << c.name;
+        const BatchState state = batch.State();
+        EXPECT_EQ(state.endStatus, SANE_STATUS_CANCELLED) << c.name;
+        EXPECT_EQ(state.cutAtDevice, c.cut) << c.name;
+        EXPECT_EQ(state.pagesRead, 1) << c.name;
+        EXPECT_EQ(DeviceCondition(state), c.cut ? TWCC_CANCELLEDATDEVICE : TWCC_SUCCESS) << c.name;
+        EXPECT_EQ(NextSourceEvent(state, false), c.cut ? MSG_CLOSEDSREQ : MSG_NULL) << c.name;
+    }
 }
 
 TEST(BatchScanner, EventDescriptorIsReadableUntilDrained)
@@ -330,6 +337,7 @@ TEST(BatchScanner, SilenceGrowsWhileAReadKeepsWaiting)
 
 // Asked while enabled, a source counts the pages waiting, else -1 (0xFFFF: more to come) while its
 // batch runs; a device given up, or silent for the bound in a running batch, does not respond.
+// Before its first data the device gets the longer first-page bound (a lamp warming up).
 TEST(SourceEvent, PendingCountSaysMoreToComeWhileTheBatchRuns)
 {
     const struct {
@@ -340,8 +348,11 @@ TEST(SourceEvent, PendingCountSaysMoreToComeWhileTheBatchRuns)
     } cases[] = {
         {{2, false, SANE_STATUS_GOOD, 2}, false, 2, false},
         {{0, false, SANE_STATUS_GOOD, 2}, true, 1, false},
-        {{0, false, SANE_STATUS_GOOD, 2, false, 29s}, false, 0xFFFF, false},
-        {{0, false, SANE_STATUS_GOOD, 2, false, kDeviceSilenceBound}, false, 0xFFFF, true},
+        {{0, false, SANE_STATUS_GOOD, 2, false, 29s, true}, false, 0xFFFF, false},
+        {{0, false, SANE_STATUS_GOOD, 2, false, kDeviceSilenceBound, true}, false, 0xFFFF, true},
+        {{0, false, SANE_STATUS_GOOD, 0, false, kDeviceSilenceBound, false}, false, 0xFFFF, false},
+        {{0, false, SANE_STATUS_GOOD, 0, false, kFirstPageSilenceBound - 1s, false}, false, 0xFFFF, false},
+        {{0, false, SANE_STATUS_GOOD, 0, false, kFirstPageSilenceBound, false}, false, 0xFFFF, true},
         {{0, true, SANE_STATUS_NO_DOCS, 10}, false, 0, false},
         {{1, true, SANE_STATUS_NO_DOCS, 10}, false, 1, false},
         {{0, true, SANE_STATUS_JAMMED, 3}, false, 0, false},
@@ -350,7 +361,7 @@ TEST(SourceEvent, PendingCountSaysMoreToComeWhileTheBatchRuns)
     for (const auto& c : cases) {
         EXPECT_EQ(PendingCount(c.batch, c.hasCurrent), c.count)
             << c.batch.readyPages << ' ' << c.batch.finished << ' ' << c.batch.silence.count();
-        EXPECT_EQ(DeviceSilent(c.batch), c.silent) << c.batch.finished << ' ' << c.batch.silence.count();
+        EXPECT_EQ(DeviceSilent(c.batch, kFirstPageSilenceBound), c.silent) << c.batch.finished << ' ' << c.batch.silence.count();
     }
 }
 
@@ -374,6 +385,9 @@ TEST(SourceEvent, PagesFirstThenACloseRequestOnlyWhereNoPageWouldEndTheBatch)
         {{0, false, SANE_STATUS_GOOD, 3, true}, false, MSG_CLOSEDSREQ},
         {{1, false, SANE_STATUS_GOOD, 3, true}, false, MSG_XFERREADY},
         {{0, true, SANE_STATUS_JAMMED, 3, true}, true, MSG_NULL},
+        {{0, true, SANE_STATUS_CANCELLED, 2, false, 0s, true, true}, false, MSG_CLOSEDSREQ},
+        {{0, true, SANE_STATUS_IO_ERROR, 2, false, 0s, true, false, true}, false, MSG_CLOSEDSREQ},
+        {{0, false, SANE_STATUS_GOOD, 2, false, 0s, true, false, true}, false, MSG_CLOSEDSREQ},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NextSourceEvent(c.batch, c.closeRequested), c.event)
@@ -382,7 +396,8 @@ TEST(SourceEvent, PagesFirstThenACloseRequestOnlyWhereNoPageWouldEndTheBatch)
 }
 
 // What the close request tells of the device: nothing for a normal end, TWAIN's nearest
-// condition for a failure, and the device as offline once it was given up.
+// condition for a failure, the device as offline once it was given up, a general failure once
+// its backend crashed, and our own condition for a page the scanner cut.
 TEST(SourceEvent, DeviceConditionNamesFailuresOnly)
 {
     const struct {
@@ -400,6 +415,8 @@ TEST(SourceEvent, DeviceConditionNamesFailuresOnly)
         {{0, true, SANE_STATUS_DEVICE_BUSY, 0}, TWCC_OPERATIONERROR},
         {{0, false, SANE_STATUS_GOOD, 2, true}, TWCC_CHECKDEVICEONLINE},
         {{0, true, SANE_STATUS_JAMMED, 2, true}, TWCC_CHECKDEVICEONLINE},
+        {{0, true, SANE_STATUS_CANCELLED, 2, false, 0s, true, true}, TWCC_CANCELLEDATDEVICE},
+        {{0, true, SANE_STATUS_IO_ERROR, 2, false, 0s, true, false, true}, TWCC_BUMMER},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DeviceCondition(c.batch), c.condition) << c.batch.finished << ' ' << c.batch.endStatus << ' '
