@@ -56,6 +56,11 @@ function(farm_write_gtests_file)
       if(test MATCHES "(^|[./])DISABLED_")
         string(APPEND script "set_tests_properties([==[${test}]==] PROPERTIES DISABLED TRUE)\n")
       endif()
+      # A suite named ...LongTest waits minutes by design (a network time-out): "ctest -LE long"
+      # leaves it out of a quick run.
+      if(suite MATCHES "LongTest$")
+        string(APPEND script "set_tests_properties([==[${test}]==] PROPERTIES LABELS long)\n")
+      endif()
     endif()
   endforeach()
   # Written whole, then renamed: another ctest reading the list at the same time never sees half.

@@ -132,3 +132,9 @@ void NetworkScanner::Freeze()
     if (m_daemon.state() == QProcess::Running)
         ::kill(-static_cast<pid_t>(m_daemon.processId()), SIGSTOP);
 }
+
+void NetworkScanner::Thaw()
+{
+    if (m_daemon.state() == QProcess::Running)
+        ::kill(-static_cast<pid_t>(m_daemon.processId()), SIGCONT);
+}

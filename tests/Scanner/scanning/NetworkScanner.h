@@ -24,6 +24,8 @@ public:
     // Stops the daemon and everything it serves: its connections stay open and nothing answers
     // on them, as on a machine that hangs.
     void Freeze();
+    // Resumes what Freeze stopped: the daemon answers on its open connections again.
+    void Thaw();
 
     // A SANE configuration folder for clients: only the net backend, naming 127.0.0.1.
     std::string ClientConfigFolder() const;

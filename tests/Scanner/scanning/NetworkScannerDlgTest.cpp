@@ -141,3 +141,56 @@ TEST_F(NetworkScannerDlgTest, DaemonThatAnswersNothingWhenScanIsPressedIsGivenUp
     EXPECT_FALSE(m_dlg->IsLoaded());
     EXPECT_TRUE(PagesIn(m_app->GetUnprocessedDir(), 7).empty());
 }
+
+// A daemon that stops answering a second after a batch's last page and answers again fifteen
+// seconds later: the batch ends within the bound with its pages and says that the scanner does
+// not respond; once the daemon answers, a Scan in the same process stores a whole batch.
+TEST_F(NetworkScannerDlgTest, DaemonStoppedAtTheBatchEndAndResumedScansAWholeBatchAgain)
+{
+    using namespace std::chrono_literals;
+    // The manager's bound on a request to SANE, and how long the daemon stays stopped.
+    constexpr qint64 kCallBoundMs = 10000;
+    constexpr qint64 kStoppedMs = 15000;
+    constexpr size_t kFeederPages = 10;
+    TestDeadline deadline(290s, "DaemonStoppedAtTheBatchEndAndResumedScansAWholeBatchAgain");
+    PressScan(7);
+    ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start; boxes " << m_boxes.Texts().size();
+    size_t seen = 0;
+    QElapsedTimer sinceLastPage;
+    sinceLastPage.start();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (m_dlg->m_pageMap.size() != seen) {
+                seen = m_dlg->m_pageMap.size();
+                sinceLastPage.restart();
+            }
+            return seen >= kFeederPages;
+        },
+        180000))
+        << "pages " << m_dlg->m_pageMap.size() << " enabled " << m_dlg->isEnabled();
+    PumpFor(1000);
+    m_scanner.Freeze();
+    QElapsedTimer stopped;
+    stopped.start();
+
+    // The end-of-batch timer, then the bound on closing the scanner, and some slack.
+    const qint64 bound = CScannerDlg::kBatchQuietMs + kCallBoundMs + 5000;
+    ASSERT_TRUE(PumpUntil([this] { return !m_boxes.Texts().empty() && m_dlg->isEnabled(); }, bound + 30000))
+        << "no box and the dialog " << (m_dlg->isEnabled() ? "enabled" : "disabled");
+    EXPECT_LT(sinceLastPage.elapsed(), bound) << "the batch ended later than its bound";
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string> {"The scanner does not respond. 10 pages of this batch were kept."});
+    EXPECT_EQ(m_dlg->m_pageMap.size(), kFeederPages);
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), kFeederPages);
+
+    PumpUntil([&] { return stopped.elapsed() >= kStoppedMs; }, int(kStoppedMs));
+    m_scanner.Thaw();
+    PressScan(9);
+    ASSERT_FALSE(m_dlg->isEnabled()) << "the next batch did not start; boxes " << m_boxes.Texts().size() << ": "
+                                     << m_boxes.Texts().back();
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 9; }, 180000))
+        << "pages " << m_dlg->m_pageMap.size() << " enabled " << m_dlg->isEnabled();
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 9).size(), kFeederPages);
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), kFeederPages);
+    EXPECT_EQ(m_boxes.Texts().size(), 1u) << "a batch that ends normally says nothing";
+}

@@ -5,6 +5,7 @@
 #include "FolderLook.h"
 #include "PrivateMounts.h"
 #include "store/DocumentStore.h"
+#include "TestDeadline.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -434,5 +436,65 @@ TEST_F(ScannerDlgSaneTest, CrashOnTheFirstReadLeavesTheLastScannerWhole)
             "");
         const std::string held = m_folder.ReadFile("LastScanner.VKN");
         EXPECT_TRUE(held == before || held == after) << "run " << run << ": \"" << held << "\"";
+    }
+}
+
+// A scanner that fails in a batch, once (a marker file keeps the next worker sound, as a scanner
+// that answers again): its backend crashes in the middle of page 3, its own Stop button cuts
+// page 3, its cancel at the batch's end never returns, or it falls silent before the first page
+// (the manager's silence bound set short here). One box says what happened and names the pages
+// kept, the dialog stays usable, and the next Scan in the same process stores a whole batch.
+TEST_F(ScannerDlgSaneTest, ScannerThatFailsOnceInABatchKeepsItsPagesAndTheNextScanStoresAWholeBatch)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        const char* fault;
+        std::string box;
+        size_t kept;
+    } cases[] = {
+        {"read-crash-page3", "The scanner stopped working. 2 pages of this batch were kept.", 2},
+        {"cancelled-page3", "Scanning was stopped at the scanner. 2 pages of this batch were kept.", 2},
+        {"cancel", "The scanner does not respond. 10 pages of this batch were kept.", 10},
+        {"start-hang", "The scanner does not respond. No pages of this batch were kept.", 0},
+    };
+    // A batch that never ends must fail the run, not stall it.
+    TestDeadline deadline(280s, "ScannerThatFailsOnceInABatchKeepsItsPagesAndTheNextScanStoresAWholeBatch");
+    m_folder.MakeFolder("config/twaindsm");
+    m_folder.WriteFile("config/twaindsm/twaindsm.conf", "[General]\nFirstPageSilenceSeconds=5\n");
+    const ChildTempFolder children;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string marker = m_folder.PathOf(std::string("struck-") + c.fault);
+        EXPECT_EXIT(
+            {
+                setenv("WRAPPED_SANE_FAULT", c.fault, 1);
+                setenv("WRAPPED_SANE_ONCE", marker.c_str(), 1);
+                UseTestScanner("Color pattern", {}, "wrapped");
+                PressScan(7);
+                // Ended: with a box, or by its timer as a batch that ended normally.
+                ASSERT_TRUE(PumpUntil(
+                    [this] { return m_dlg->isEnabled() && (!m_boxes.Texts().empty() || m_dlg->m_nLastNAID == 7); },
+                    90000))
+                    << "the dialog stays disabled; pages " << m_dlg->m_pageMap.size();
+                // Past the end-of-batch timer: no second box.
+                PumpFor(CScannerDlg::kBatchQuietMs + 2000);
+                EXPECT_TRUE(QFile::exists(QString::fromStdString(marker))) << "the fault never struck";
+                EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {c.box});
+                EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), c.kept);
+                EXPECT_EQ(m_dlg->m_pageMap.size(), c.kept);
+                EXPECT_TRUE(m_dlg->isEnabled());
+
+                PressScan(9);
+                EXPECT_FALSE(m_dlg->isEnabled()) << "the next batch did not start; boxes " << m_boxes.Texts().size();
+                EXPECT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 9; }, 90000))
+                    << "the next batch did not end; pages " << m_dlg->m_pageMap.size();
+                EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 9).size(), size_t(kFeederPages));
+                EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {c.box}) << "the next batch ended with a box";
+                EXPECT_TRUE(m_dlg->isEnabled());
+                m_dlg.reset();
+                std::exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
