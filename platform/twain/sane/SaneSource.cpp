@@ -39,8 +39,8 @@ std::unique_ptr<SaneSource> SaneSource::Open(const std::string& deviceName, cons
         return nullptr;
     }
     std::unique_ptr<SaneSource> source(new SaneSource(worker, identity));
-    // Reading its settings may be what the device did not answer.
-    if (source->DeviceGivenUp()) {
+    // Reading its settings may be what the device did not answer, or what crashed its backend.
+    if (!worker->Usable()) {
         conditionCode = OpenCondition(*worker);
         return nullptr;
     }
@@ -80,9 +80,10 @@ bool SaneSource::StopBatch()
     return !DeviceGivenUp();
 }
 
+// A backend that crashed was not given up: the batch's end already says what became of it.
 bool SaneSource::DeviceGivenUp() const
 {
-    return m_batch.GivenUp() || !m_worker->Usable();
+    return m_batch.GivenUp() || m_worker->Killed();
 }
 
 BatchState SaneSource::Batch() const

@@ -9,7 +9,10 @@
 #include "store/DocumentStore.h"
 #include "TestDeadline.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -118,28 +121,53 @@ TEST_F(NetworkScannerDlgTest, DaemonThatStopsAnsweringAfterTheLastPageIsGivenUpA
               std::vector<std::string> {"The scanner does not respond. 10 pages of this batch were kept."});
 }
 
-// A daemon that answers nothing when Scan is pressed: listing the scanners is given up within the
-// bound, and with it SANE (a call into it never returned); Scan and a right click on it both say
-// that the scanner does not respond, and the dialog stays usable.
+// A daemon that answers nothing when Scan is pressed: opening the remembered scanner is given up
+// within the bound and Scan says that the scanner does not respond; the right click looks for
+// scanners behind a note the user may close, and the dialog stays usable. Once the daemon
+// answers again, Scan stores a whole batch in the same process.
 TEST_F(NetworkScannerDlgTest, DaemonThatAnswersNothingWhenScanIsPressedIsGivenUpWithinTheBound)
 {
     using namespace std::chrono_literals;
     // Without the bound Scan waits as long as the daemon is stopped: the run fails instead.
-    TestDeadline deadline(240s, "DaemonThatAnswersNothingWhenScanIsPressedIsGivenUpWithinTheBound");
-    const std::string saneGivenUp = "The scanner does not respond. The program must be started again to scan.";
+    TestDeadline deadline(280s, "DaemonThatAnswersNothingWhenScanIsPressedIsGivenUpWithinTheBound");
+    m_folder.MakeFolder("config/twaindsm");
+    m_folder.WriteFile("config/twaindsm/twaindsm.conf",
+                       "[General]\nDefaultSource=net:127.0.0.1:test:0\nDefaultSourceVendor=Noname\n"
+                       "DefaultSourceModel=frontend-tester\nDefaultSourceType=virtual device\n");
+    const std::string notResponding = "The scanner frontend-tester does not respond. Press Scan to try again once it "
+                                      "answers, or right-click Scan to choose another scanner.";
     m_scanner.Freeze();
     QElapsedTimer clock;
     clock.start();
     PressScan(7);
     EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_TRUE(m_dlg->isEnabled()) << "a batch started";
-    EXPECT_FALSE(m_dlg->IsLoaded());
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {saneGivenUp});
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {notResponding});
 
+    // The note the manager shows while it looks for scanners, closed by the user.
+    bool closed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* note = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!closed && note && note->windowTitle() == QStringLiteral("Scanners")) {
+            closed = true;
+            note->reject();
+        }
+    });
+    watch.start(100);
     m_dlg->OnContextMenu(m_dlg->m_btnScan->mapToGlobal(m_dlg->m_btnScan->rect().center()));
-    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string> {saneGivenUp, saneGivenUp}));
-    EXPECT_FALSE(m_dlg->IsLoaded());
+    EXPECT_TRUE(closed) << "no note while the scanners were looked for";
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {notResponding});
+    EXPECT_TRUE(m_dlg->isEnabled());
     EXPECT_TRUE(PagesIn(m_app->GetUnprocessedDir(), 7).empty());
+
+    m_scanner.Thaw();
+    PressScan(7);
+    ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start; boxes " << m_boxes.Texts().size();
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 7; }, 180000))
+        << "pages " << m_dlg->m_pageMap.size() << " enabled " << m_dlg->isEnabled();
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), 10u);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {notResponding});
 }
 
 // A daemon that stops answering a second after a batch's last page and answers again fifteen

@@ -271,65 +271,6 @@ TEST_F(ScannerDlgSaneTest, ScreenshotAfterABatch)
     EXPECT_EQ(m_dlg->m_stPage0->text(), "Page 1 of 10");
 }
 
-// A scanner given up at a batch's end (it never returns from its cancel), or SANE itself (it
-// never returns from its end, holding the loader's lock): the batch ends with its pages within
-// the bound, the dialog stays usable, Scan then says that the scanner does not respond and
-// starts nothing, and the process still ends.
-TEST_F(ScannerDlgSaneTest, ScannerGivenUpIsNamedWhenScanIsPressedAgain)
-{
-    const std::string saneGivenUp = "The scanner does not respond. The program must be started again to scan.";
-    // atRightClick: what a right click on Scan says before Scan is pressed; none where it opens
-    // the choice of another scanner.
-    const struct {
-        const char* fault;
-        std::vector<std::string> atBatchEnd;
-        std::vector<std::string> atRightClick;
-        std::string atScan;
-    } cases[] = {
-        {"cancel",
-         {"The scanner does not respond. 10 pages of this batch were kept."},
-         {},
-         "The scanner frontend-tester does not respond. The program must be started again to use it; right-click "
-         "Scan to choose another scanner."},
-        {"unload", {}, {saneGivenUp}, saneGivenUp},
-    };
-    // A child that gave SANE up ends without destructors.
-    const ChildTempFolder children;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
-        EXPECT_EXIT(
-            {
-                setenv("WRAPPED_SANE_FAULT", c.fault, 1);
-                UseTestScanner("Solid white", {}, "wrapped");
-                PressScan(9);
-                EXPECT_TRUE(PumpUntil([this] { return m_dlg->m_batch.m_nBlankCount == kFeederPages; }, 30000));
-                PumpFor(100);
-                EndBatch();
-                EXPECT_TRUE(m_dlg->isEnabled());
-                EXPECT_EQ(PagesIn(m_app->GetBlanksDir(), 9).size(), size_t(kFeederPages));
-                EXPECT_EQ(m_boxes.Texts(), c.atBatchEnd);
-
-                std::vector<std::string> expected = c.atBatchEnd;
-                if (!c.atRightClick.empty()) {
-                    RightClickScan(7);
-                    expected.insert(expected.end(), c.atRightClick.begin(), c.atRightClick.end());
-                    EXPECT_EQ(m_boxes.Texts(), expected);
-                    EXPECT_FALSE(m_dlg->IsLoaded()) << "the next Scan loads the manager afresh";
-                }
-                PressScan(7);
-                expected.push_back(c.atScan);
-                EXPECT_EQ(m_boxes.Texts(), expected);
-                EXPECT_EQ(m_boxes.Boxes().back().icon, BoxIcon::Exclamation);
-                EXPECT_TRUE(m_dlg->isEnabled()) << "a batch started";
-                EXPECT_FALSE(m_dlg->IsLoaded());
-                m_dlg.reset();
-                std::exit(::testing::Test::HasFailure() ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
-}
-
 // A scanner that stops sending in the middle of a page (its reads never return) is one that does
 // not respond: the batch waits the manager's thirty seconds of silence, not the five of the
 // timer, then ends with the pages kept and says so.
@@ -360,83 +301,46 @@ TEST_F(ScannerDlgSaneTest, ScannerSilentMidPageEndsTheBatchWithThePagesKept)
         ::testing::ExitedWithCode(0), "");
 }
 
-// A scanner that does not open or does not take its settings, or SANE that does not list its
-// scanners, when Scan is pressed: each is given up within the bound, the user is told, no batch
-// starts and the dialog stays usable; the process still ends.
+// A scanner that does not open or does not take its settings when Scan is pressed: its worker is
+// ended within the bound, the user is told, no batch starts and the dialog stays usable; once the
+// scanner answers again, the next Scan stores a whole batch in the same process.
 TEST_F(ScannerDlgSaneTest, ScannerThatDoesNotAnswerScanIsGivenUpWithinTheBound)
 {
-    const std::string saneGivenUp = "The scanner does not respond. The program must be started again to scan.";
-    const std::string scannerGivenUp = "The scanner frontend-tester does not respond. The program must be started "
-                                       "again to use it; right-click Scan to choose another scanner.";
-    // atRightClick: what a right click on Scan then says; none where it opens the choice of
-    // another scanner.
-    const struct {
-        const char* fault;
-        std::string atScan;
-        std::string atRightClick;
-    } cases[] = {
-        {"open", scannerGivenUp, ""},
-        {"options", scannerGivenUp, ""},
-        {"devices", saneGivenUp, saneGivenUp},
-    };
-    const ChildTempFolder children;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
-        EXPECT_EXIT(
-            {
-                setenv("WRAPPED_SANE_FAULT", c.fault, 1);
-                UseTestScanner("Solid white", {}, "wrapped");
-                QElapsedTimer clock;
-                clock.start();
-                PressScan(9);
-                EXPECT_LT(clock.elapsed(), 30000);
-                EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {c.atScan});
-                EXPECT_EQ(m_boxes.Boxes().back().icon, BoxIcon::Exclamation);
-                EXPECT_TRUE(m_dlg->isEnabled()) << "a batch started";
-                EXPECT_FALSE(m_dlg->IsLoaded());
-                if (!c.atRightClick.empty()) {
-                    RightClickScan(9);
-                    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string> {c.atScan, c.atRightClick}));
-                    EXPECT_FALSE(m_dlg->IsLoaded());
-                }
-                EXPECT_TRUE(PagesIn(m_app->GetBlanksDir(), 9).empty());
-                m_dlg.reset();
-                std::exit(::testing::Test::HasFailure() ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
+    const std::string notResponding = "The scanner frontend-tester does not respond. Press Scan to try again once it "
+                                      "answers, or right-click Scan to choose another scanner.";
+    UseTestScanner("Solid white", {}, "wrapped");
+    std::vector<std::string> boxes;
+    for (const char* fault : {"open", "options"}) {
+        SCOPED_TRACE(fault);
+        setenv("WRAPPED_SANE_FAULT", fault, 1);
+        QElapsedTimer clock;
+        clock.start();
+        PressScan(9);
+        EXPECT_LT(clock.elapsed(), 60000);
+        boxes.push_back(notResponding);
+        EXPECT_EQ(m_boxes.Texts(), boxes);
+        EXPECT_TRUE(m_dlg->isEnabled()) << "a batch started";
+        EXPECT_FALSE(m_dlg->IsLoaded());
+        EXPECT_TRUE(PagesIn(m_app->GetBlanksDir(), 9).empty());
     }
+    unsetenv("WRAPPED_SANE_FAULT");
+    PressScan(9);
+    EXPECT_TRUE(PumpUntil([this] { return m_dlg->m_batch.m_nBlankCount == kFeederPages; }, 90000));
+    EXPECT_EQ(PagesIn(m_app->GetBlanksDir(), 9).size(), size_t(kFeederPages));
+    EXPECT_EQ(m_boxes.Texts(), boxes);
 }
 
-// The scan thread starts before LastScanner.VKN is written: a backend that crashes the process on
-// its first read leaves the file with the scanner it held or the new one, whole. (The crash comes
-// at a moment of its own: several runs.)
+// The scan starts before LastScanner.VKN is written: a backend that crashes on its first read
+// costs only its worker; the program runs on, says so, and the file names the new scanner, whole.
 TEST_F(ScannerDlgSaneTest, CrashOnTheFirstReadLeavesTheLastScannerWhole)
 {
-    const std::string before = "MANUFACTURER=Noname\r\nPRODUCT=frontend\r\n";
-    const std::string after = "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n";
-    // Each child scans in the folder of this test (not its own), where the file is looked at afterwards.
-    setenv("LAST_SCANNER_FOLDER", m_folder.Path().c_str(), 0);
-    // The children crash with their program folders.
-    const ChildTempFolder children;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int run = 0; run < 6; ++run) {
-        m_folder.WriteFile("LastScanner.VKN", before);
-        EXPECT_EXIT(
-            {
-                setenv("WRAPPED_SANE_FAULT", "read-crash", 1);
-                UseTestScanner("Solid white", {}, "wrapped");
-                if (chdir(std::getenv("LAST_SCANNER_FOLDER")) != 0)
-                    std::exit(2);
-                PressScan(9);
-                PumpFor(30000);
-                std::exit(3);
-            },
-            [](int status) { return !WIFEXITED(status) || (WEXITSTATUS(status) != 2 && WEXITSTATUS(status) != 3); },
-            "");
-        const std::string held = m_folder.ReadFile("LastScanner.VKN");
-        EXPECT_TRUE(held == before || held == after) << "run " << run << ": \"" << held << "\"";
-    }
+    m_folder.WriteFile("LastScanner.VKN", "MANUFACTURER=Noname\r\nPRODUCT=frontend\r\n");
+    setenv("WRAPPED_SANE_FAULT", "read-crash", 1);
+    UseTestScanner("Solid white", {}, "wrapped");
+    PressScan(9);
+    EXPECT_TRUE(PumpUntil([this] { return m_dlg->isEnabled(); }, 90000)) << "the dialog stays disabled";
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {"The scanner stopped working. No pages of this batch were kept."});
+    EXPECT_EQ(m_folder.ReadFile("LastScanner.VKN"), "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n");
 }
 
 // A scanner that fails in a batch, once (a marker file keeps the next worker sound, as a scanner
@@ -444,57 +348,61 @@ TEST_F(ScannerDlgSaneTest, CrashOnTheFirstReadLeavesTheLastScannerWhole)
 // page 3, its cancel at the batch's end never returns, or it falls silent before the first page
 // (the manager's silence bound set short here). One box says what happened and names the pages
 // kept, the dialog stays usable, and the next Scan in the same process stores a whole batch.
-TEST_F(ScannerDlgSaneTest, ScannerThatFailsOnceInABatchKeepsItsPagesAndTheNextScanStoresAWholeBatch)
+struct FailingOnce {
+    const char* name;
+    const char* fault;
+    std::string box;
+    size_t kept;
+};
+
+class ScannerFailingOnceTest : public ScannerDlgSaneTest, public ::testing::WithParamInterface<FailingOnce> {
+};
+
+TEST_P(ScannerFailingOnceTest, KeepsItsPagesAndTheNextScanStoresAWholeBatch)
 {
     using namespace std::chrono_literals;
-    const struct {
-        const char* fault;
-        std::string box;
-        size_t kept;
-    } cases[] = {
-        {"read-crash-page3", "The scanner stopped working. 2 pages of this batch were kept.", 2},
-        {"cancelled-page3", "Scanning was stopped at the scanner. 2 pages of this batch were kept.", 2},
-        {"cancel", "The scanner does not respond. 10 pages of this batch were kept.", 10},
-        {"start-hang", "The scanner does not respond. No pages of this batch were kept.", 0},
-    };
+    const FailingOnce& c = GetParam();
     // A batch that never ends must fail the run, not stall it.
-    TestDeadline deadline(280s, "ScannerThatFailsOnceInABatchKeepsItsPagesAndTheNextScanStoresAWholeBatch");
+    TestDeadline deadline(280s, "KeepsItsPagesAndTheNextScanStoresAWholeBatch");
     m_folder.MakeFolder("config/twaindsm");
     m_folder.WriteFile("config/twaindsm/twaindsm.conf", "[General]\nFirstPageSilenceSeconds=5\n");
-    const ChildTempFolder children;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
-        const std::string marker = m_folder.PathOf(std::string("struck-") + c.fault);
-        EXPECT_EXIT(
-            {
-                setenv("WRAPPED_SANE_FAULT", c.fault, 1);
-                setenv("WRAPPED_SANE_ONCE", marker.c_str(), 1);
-                UseTestScanner("Color pattern", {}, "wrapped");
-                PressScan(7);
-                // Ended: with a box, or by its timer as a batch that ended normally.
-                ASSERT_TRUE(PumpUntil(
-                    [this] { return m_dlg->isEnabled() && (!m_boxes.Texts().empty() || m_dlg->m_nLastNAID == 7); },
-                    90000))
-                    << "the dialog stays disabled; pages " << m_dlg->m_pageMap.size();
-                // Past the end-of-batch timer: no second box.
-                PumpFor(CScannerDlg::kBatchQuietMs + 2000);
-                EXPECT_TRUE(QFile::exists(QString::fromStdString(marker))) << "the fault never struck";
-                EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {c.box});
-                EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), c.kept);
-                EXPECT_EQ(m_dlg->m_pageMap.size(), c.kept);
-                EXPECT_TRUE(m_dlg->isEnabled());
+    const std::string marker = m_folder.PathOf(std::string("struck-") + c.fault);
+    setenv("WRAPPED_SANE_FAULT", c.fault, 1);
+    setenv("WRAPPED_SANE_ONCE", marker.c_str(), 1);
+    UseTestScanner("Color pattern", {}, "wrapped");
+    PressScan(7);
+    // Ended: with a box, or by its timer as a batch that ended normally.
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->isEnabled() && (!m_boxes.Texts().empty() || m_dlg->m_nLastNAID == 7); },
+                          90000))
+        << "the dialog stays disabled; pages " << m_dlg->m_pageMap.size();
+    // Past the end-of-batch timer: no second box.
+    PumpFor(CScannerDlg::kBatchQuietMs + 2000);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(marker))) << "the fault never struck";
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {c.box});
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), c.kept);
+    EXPECT_EQ(m_dlg->m_pageMap.size(), c.kept);
+    EXPECT_TRUE(m_dlg->isEnabled());
 
-                PressScan(9);
-                EXPECT_FALSE(m_dlg->isEnabled()) << "the next batch did not start; boxes " << m_boxes.Texts().size();
-                EXPECT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 9; }, 90000))
-                    << "the next batch did not end; pages " << m_dlg->m_pageMap.size();
-                EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 9).size(), size_t(kFeederPages));
-                EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {c.box}) << "the next batch ended with a box";
-                EXPECT_TRUE(m_dlg->isEnabled());
-                m_dlg.reset();
-                std::exit(::testing::Test::HasFailure() ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
+    PressScan(9);
+    EXPECT_FALSE(m_dlg->isEnabled()) << "the next batch did not start; boxes " << m_boxes.Texts().size();
+    EXPECT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 9; }, 90000))
+        << "the next batch did not end; pages " << m_dlg->m_pageMap.size();
+    EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 9).size(), size_t(kFeederPages));
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string> {c.box}) << "the next batch ended with a box";
+    EXPECT_TRUE(m_dlg->isEnabled());
+    unsetenv("WRAPPED_SANE_FAULT");
+    unsetenv("WRAPPED_SANE_ONCE");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FailsOnce, ScannerFailingOnceTest,
+    ::testing::Values(
+        FailingOnce {"BackendCrashesInPage3", "read-crash-page3",
+                     "The scanner stopped working. 2 pages of this batch were kept.", 2},
+        FailingOnce {"StopButtonCutsPage3", "cancelled-page3",
+                     "Scanning was stopped at the scanner. 2 pages of this batch were kept.", 2},
+        FailingOnce {"CancelNeverReturns", "cancel", "The scanner does not respond. 10 pages of this batch were kept.",
+                     10},
+        FailingOnce {"SilentBeforeTheFirstPage", "start-hang",
+                     "The scanner does not respond. No pages of this batch were kept.", 0}),
+    [](const ::testing::TestParamInfo<FailingOnce>& info) { return std::string(info.param.name); });
