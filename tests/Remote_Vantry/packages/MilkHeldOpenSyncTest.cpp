@@ -71,7 +71,9 @@ protected:
 };
 }
 
-TEST_F(MilkHeldOpenSyncTest, AFileTheWriterHoldsOpenIsKeptAndItsRecordsGoWithTheNextSync)
+// Kept while its writer holds it open across the receipt; once the writer has closed it, the next
+// sync's receipt deletes it as any other.
+TEST_F(MilkHeldOpenSyncTest, KeptWhileItsWriterHoldsItOpenAndDeletedOnceItClosed)
 {
     RequireIsolatedNetwork();
     MilkWriter writer(m_folder.PathOf("Milk.dat"), kTwoRecords);
@@ -88,24 +90,8 @@ TEST_F(MilkHeldOpenSyncTest, AFileTheWriterHoldsOpenIsKeptAndItsRecordsGoWithThe
     EXPECT_EQ(RunSync(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_EQ(UploadedMilk("second.zip"), kTwoRecords + kThirdRecord) << "none lost";
-    EXPECT_EQ(LeftBeside(), "") << "deleted once closed";
+    EXPECT_EQ(LeftBeside(), "") << "deleted once the writer closed it, no private name left";
     EXPECT_EQ(TemporaryFiles(), "");
-}
-
-TEST_F(MilkHeldOpenSyncTest, AFileTheWriterClosedIsDeleted)
-{
-    RequireIsolatedNetwork();
-    MilkWriter writer(m_folder.PathOf("Milk.dat"), kTwoRecords);
-    ASSERT_TRUE(writer.WaitUntilOpen());
-    ASSERT_TRUE(writer.Finish("103,8.0"));
-    Script("load.zip", "Load.bat", "true\n");
-    StartListener(MilkSync("first.zip"));
-    MakeDialog();
-
-    EXPECT_EQ(RunSync(), "Sync Complete.");
-    EXPECT_EQ(ListenerVerdict(), "PASS");
-    EXPECT_EQ(UploadedMilk("first.zip"), kTwoRecords + kThirdRecord);
-    EXPECT_EQ(LeftBeside(), "");
 }
 
 // The milking software keeps its records in a folder of its own account, linked into the program
