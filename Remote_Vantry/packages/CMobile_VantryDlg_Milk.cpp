@@ -3,6 +3,7 @@
 
 #include "app/CMobile_VantryApp.h"
 #include "packages/MilkFile.h"
+#include "packages/MilkRemoval.h"
 #include "packages/UploadSize.h"
 #include "sync/SyncState.h"
 
@@ -106,21 +107,16 @@ bool CMobile_VantryDlg::MilkSentWhole() const
     return !m_strMilkPath.empty() && m_nUploadSent == m_nUploadSize && m_tcpSocket.UnsentBytes() == 0;
 }
 
-MilkKept CMobile_VantryDlg::TakeMilkReceipt()
+MilkOutcome CMobile_VantryDlg::TakeMilkReceipt()
 {
     if (m_strMilkPath.empty())
         return MilkKept::No;
     if (!MilkSentWhole())
         return MilkKept::NotSentInFull;
-    // Records written after the zipping are not in what the listener has: the file stays whole,
-    // and they reach the listener with the next sync's upload.
-    const std::optional<FileIdentity> now = FileIdentity::OfPath(m_strMilkZippedPath);
-    if (!now)
-        return MilkKept::No;
-    if (*now != m_milkZipped)
-        return MilkKept::ChangedDuringSync;
-    unlink(m_strMilkZippedPath.c_str());
-    return MilkKept::No;
+    // Records written after the zipping are not in what the listener has, and a program that has
+    // the file open may write more: the file then stays whole, and they reach the listener with
+    // the next sync's upload.
+    return RemoveMilkFile(m_strMilkZippedPath, *m_milkZipped);
 }
 
 QString CMobile_VantryDlg::MilkName() const

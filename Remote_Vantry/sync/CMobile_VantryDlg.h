@@ -182,8 +182,9 @@ private:
     // Every byte of this sync's milk archive has gone to the listener.
     bool MilkSentWhole() const;
     // The listener's receipt (REQUEST_DENIED|NO_MORE_DATA): deletes the milk file when its whole
-    // archive went out and it is still the file zipped; otherwise it stays, and the reason.
-    MilkKept TakeMilkReceipt();
+    // archive went out, it is still the file zipped and no other program has it open; otherwise it
+    // stays, and the reason.
+    MilkOutcome TakeMilkReceipt();
     // The milk file of this sync as it lies in the program folder.
     QString MilkName() const;
 

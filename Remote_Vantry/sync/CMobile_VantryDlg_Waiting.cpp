@@ -120,8 +120,8 @@ bool CMobile_VantryDlg::OnHelloMobile(const QString&)
 bool CMobile_VantryDlg::OnRequestDenied(const QString& reason)
 {
     // The one receipt the protocol has for the milk upload.
-    const MilkKept milkKept = reason == QLatin1String("NO_MORE_DATA") ? TakeMilkReceipt() : MilkKept::No;
+    const MilkOutcome milk = reason == QLatin1String("NO_MORE_DATA") ? TakeMilkReceipt() : MilkOutcome();
     CloseSockets();
-    EndSync(DenialText(reason, theApp.m_strDatasetName.isEmpty(), m_refusedFiles, milkKept, MilkName()));
+    EndSync(DenialText(reason, theApp.m_strDatasetName.isEmpty(), m_refusedFiles, milk, MilkName()));
     return false;
 }

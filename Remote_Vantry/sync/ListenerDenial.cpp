@@ -1,10 +1,10 @@
 #include "sync/ListenerDenial.h"
 
-QString DenialText(const QString& reason, bool newUser, const QStringList& refusedFiles, MilkKept milkKept,
+QString DenialText(const QString& reason, bool newUser, const QStringList& refusedFiles, const MilkOutcome& milk,
                    const QString& milkName)
 {
     if (reason == QLatin1String("NO_MORE_DATA"))
-        return SyncCompleteText(refusedFiles, milkKept, milkName);
+        return SyncCompleteText(refusedFiles, milk, milkName);
     if (newUser && (reason == QLatin1String("INVALID_REQUEST") || reason == QLatin1String("DATASET_NOT_FOUND")))
         return QStringLiteral("Zelvo cannot process the sync silently. Please sync through the Mobile Zelvo sync screen.");
     if (reason == QLatin1String("DATASET_NOT_FOUND"))

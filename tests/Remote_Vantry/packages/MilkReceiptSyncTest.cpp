@@ -133,26 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, MilkReceiptSyncTest,
                          [](const ::testing::TestParamInfo<MilkChangeCase>& info) { return std::string(info.param.label); });
 
 namespace {
-class MilkLinkSyncTest : public PackageSyncFixture {
-protected:
-    // What the listener took in one upload (saved as listener/<upload>).
-    std::string Uploaded(const std::string& upload) const
-    {
-        CUnzipper unzipper;
-        const std::string unpacked = m_folder.PathOf("listener/" + upload + ".unpacked");
-        EXPECT_TRUE(unzipper.OpenZip(m_folder.PathOf("listener/" + upload)));
-        EXPECT_TRUE(unzipper.UnzipTo(unpacked));
-        return m_folder.ReadFile("listener/" + upload + ".unpacked/Milk.dat");
-    }
-
-    // One sync whose milk upload the listener saves as listener/<upload>.
-    static std::string SyncUploading(const std::string& upload)
-    {
-        return Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
-               "send KEEP_ALIVE_MILK\nupload-expect\npull 1 listener/" + upload +
-               "\nsend REQUEST_DENIED|NO_MORE_DATA\nexpect-close\n";
-    }
-};
+class MilkLinkSyncTest : public PackageSyncFixture {};
 }
 
 // The milking software keeps its records elsewhere and links them into the program folder: the
@@ -167,18 +148,18 @@ TEST_F(MilkLinkSyncTest, TheReceiptDeletesTheLinkedFileAndTheLinkStays)
     std::ofstream(records, std::ios::binary) << "101,12.5\n";
     ASSERT_EQ(symlink(records.c_str(), m_folder.PathOf("Milk.dat").c_str()), 0);
     Script("load.zip", "Load.bat", "true\n");
-    StartListener(SyncUploading("first.zip") + SyncUploading("second.zip"));
+    StartListener(MilkSync("first.zip") + MilkSync("second.zip"));
     MakeDialog();
 
     EXPECT_EQ(RunSync(), "Sync Complete.");
-    EXPECT_EQ(Uploaded("first.zip"), "101,12.5\n");
+    EXPECT_EQ(UploadedMilk("first.zip"), "101,12.5\n");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(records))) << "the records sent are deleted";
     EXPECT_TRUE(QFileInfo(QString::fromStdString(m_folder.PathOf("Milk.dat"))).isSymLink()) << "the link stays";
 
     std::ofstream(records, std::ios::binary) << "102,9.5\n";
     EXPECT_EQ(RunSync(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
-    EXPECT_EQ(Uploaded("second.zip"), "102,9.5\n") << "the next records, and only they";
+    EXPECT_EQ(UploadedMilk("second.zip"), "102,9.5\n") << "the next records, and only they";
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(records)));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(m_folder.PathOf("Milk.dat"))).isSymLink());
     EXPECT_EQ(TemporaryFiles(), "");

@@ -2,6 +2,8 @@
 
 #include "sync/CMobile_VantryDlg.h"
 
+#include "CUnzipper.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -82,6 +84,22 @@ std::string PackageSyncFixture::Sync(const std::string& scenario, int timeoutMs)
     const std::string text = RunSync(timeoutMs);
     EXPECT_EQ(ListenerVerdict(), "PASS");
     return text;
+}
+
+std::string PackageSyncFixture::MilkSync(const std::string& upload)
+{
+    return Opening() + ServeAnswered("load.zip", "load.zip", "Batch File") +
+           "send KEEP_ALIVE_MILK\nupload-expect\npull 1 listener/" + upload +
+           "\nsend REQUEST_DENIED|NO_MORE_DATA\nexpect-close\n";
+}
+
+std::string PackageSyncFixture::UploadedMilk(const std::string& upload) const
+{
+    CUnzipper unzipper;
+    const std::string unpacked = "listener/" + upload + ".unpacked";
+    EXPECT_TRUE(unzipper.OpenZip(m_folder.PathOf("listener/" + upload)));
+    EXPECT_TRUE(unzipper.UnzipTo(m_folder.PathOf(unpacked)));
+    return m_folder.ReadFile(unpacked + "/Milk.dat");
 }
 
 std::string PackageSyncFixture::RandomBytes(size_t size, unsigned seed)

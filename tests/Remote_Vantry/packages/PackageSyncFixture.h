@@ -32,6 +32,12 @@ protected:
     // Runs the scenario to its end: the sync's operation text; the listener's verdict must pass.
     std::string Sync(const std::string& scenario, int timeoutMs = 20000);
 
+    // One sync that serves the loader package load.zip and whose milk upload the listener saves
+    // as listener/<upload>, ended by the receipt.
+    static std::string MilkSync(const std::string& upload);
+    // The Milk.dat the listener took in that upload.
+    std::string UploadedMilk(const std::string& upload) const;
+
     static std::string RandomBytes(size_t size, unsigned seed);
     // Bytes as a scenario's send-raw writes them.
     static std::string Escaped(const std::string& bytes);

@@ -176,19 +176,25 @@ TEST(SyncCompleteText, TellsWhyTheMilkFileWasKeptAfterTheRefusedFiles)
     const QString milk = QStringLiteral("Milk.dat");
     const struct {
         QStringList refused;
-        MilkKept milkKept;
+        MilkOutcome milk;
         const char* text;
     } cases[] = {
         {{}, MilkKept::No, "Sync Complete."},
         {{}, MilkKept::NotSentInFull,
          "Sync Complete, but the milk file was not sent in full: it is kept for the next sync (Milk.dat)."},
         {{}, MilkKept::ChangedDuringSync, "Sync Complete, but the milk file changed during the sync and is kept (Milk.dat)."},
+        {{}, MilkKept::OpenElsewhere, "Sync Complete, but the milk file is open in another program and is kept (Milk.dat)."},
+        {{}, MilkKept::MaybeOpenElsewhere,
+         "Sync Complete, but the milk file may be open in another program and is kept (Milk.dat)."},
+        {{}, {MilkKept::NotDeleted, QStringLiteral("Read-only file system")},
+         "Sync Complete, but the milk file could not be deleted (Read-only file system): its records will be sent "
+         "again (Milk.dat)."},
         {{QStringLiteral("bad1.zip")}, MilkKept::ChangedDuringSync,
          "Sync Complete, but 1 received file could not be unpacked: bad1.zip; the milk file changed during "
          "the sync and is kept (Milk.dat)."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SyncCompleteText(c.refused, c.milkKept, milk).toStdString(), c.text);
+        EXPECT_EQ(SyncCompleteText(c.refused, c.milk, milk).toStdString(), c.text);
     EXPECT_EQ(DenialText(QStringLiteral("NO_MORE_DATA"), false, {}, MilkKept::NotSentInFull, milk).toStdString(),
               "Sync Complete, but the milk file was not sent in full: it is kept for the next sync (Milk.dat).");
 }
