@@ -19,6 +19,7 @@ ListingNote::ListingNote(DeviceListing& listing, QWidget* parent) : QDialog(pare
 {
     setWindowTitle(QStringLiteral("Scanners"));
     setObjectName(QStringLiteral("ListingNote"));
+    setMinimumWidth(320);
     auto* text = new QLabel(QStringLiteral("Looking for scanners..."), this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

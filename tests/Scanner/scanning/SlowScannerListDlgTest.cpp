@@ -136,6 +136,7 @@ TEST_F(SlowScannerListDlgTest, ClosingTheLookingNoteLeavesTheWindowUsable)
     Watch([&] {
         if (QPushButton* close = closedAt < 0 ? NoteCloseButton() : nullptr) {
             closedAt = clock.elapsed();
+            EXPECT_TRUE(close->window()->grab().save(QStringLiteral(ARTIFACT_DIR "/looking-for-scanners.png")));
             close->click();
         }
     });
