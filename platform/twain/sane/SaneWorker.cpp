@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 
@@ -99,11 +100,9 @@ FrameReader::Result SaneWorker::ReadGreeting(std::chrono::steady_clock::time_poi
     hello.Int(initStatus);
     for (std::string& text : m_statusTexts)
         hello.Text(text);
-    // SANE that does not start is of no use: the worker goes.
-    if (!hello.Ok() || initStatus != SANE_STATUS_GOOD) {
-        Kill();
+    // SANE that does not start is of no use: the worker ends on its own, as after a failure.
+    if (!hello.Ok() || initStatus != SANE_STATUS_GOOD)
         return FrameReader::Result::Closed;
-    }
     m_greeted = true;
     return FrameReader::Result::Frame;
 }
@@ -201,7 +200,9 @@ bool SaneWorker::WaitForEnd(std::chrono::steady_clock::time_point deadline)
         {
             std::lock_guard lock(m_processMutex);
             int status = 0;
-            if (m_reaped || waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            const pid_t ended = m_reaped ? m_pid : waitpid(m_pid, &status, WNOHANG);
+            // ECHILD: already reaped by whoever else waits for children.
+            if (ended == m_pid || (ended < 0 && errno == ECHILD)) {
                 m_reaped = true;
                 return true;
             }

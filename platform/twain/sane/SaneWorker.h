@@ -47,7 +47,7 @@ public:
     void Kill();
     // Ended by Kill (it did not answer in time, or was stopped).
     bool Killed() const;
-    // Ended on its own while in use: its SANE backend crashed.
+    // Ended on its own while in use: its SANE backend crashed (or SANE did not start).
     bool Died() const;
     bool Usable() const;
     // SANE's own words for a status, as the worker's SANE gave them.
@@ -57,7 +57,7 @@ public:
     static std::string ExecutablePath();
 
 private:
-    // Frame once greeted; Closed also when the worker's SANE did not start (it is killed).
+    // Frame once greeted; Closed also when the worker's SANE did not start (it then ends).
     FrameReader::Result ReadGreeting(std::chrono::steady_clock::time_point deadline);
     // True for an answer; anything else loses the worker.
     bool Answered(FrameReader::Result result);

@@ -36,6 +36,8 @@ protected:
     void SetUp() override
     {
         std::filesystem::copy_file(TWAINDSM_LIBRARY, m_folder.PathOf("libtwaindsm.so"));
+        // The manager's SANE worker, which it finds in its own folder.
+        std::filesystem::copy_file(TWAINDSM_WORKER, m_folder.PathOf("twaindsm-worker"));
         qputenv("SANE_CONFIG_DIR", SANE_FIXTURES);
         qputenv("XDG_CONFIG_HOME", m_settings.path().toUtf8());
     }

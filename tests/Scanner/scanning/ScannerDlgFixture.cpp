@@ -54,9 +54,7 @@ void ScannerDlgFixture::SetUp()
     ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
     ASSERT_EQ(chdir(m_folder.Path().c_str()), 0);
     const std::string library = m_folder.CopyExecutable(ManagerLibrary());
-#ifdef TWAINDSM_WORKER
     m_folder.CopyExecutable(TWAINDSM_WORKER);
-#endif
     // The dialog loads this same file, so it meets the script set here.
     m_manager = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(m_manager, nullptr) << dlerror();

@@ -210,23 +210,28 @@ TEST_F(ScannerDlgSaneTest, FullDiskEndsTheBatchOnceWithTheReason)
 // A jam ends the batch at once and a message names SANE's reason. The test backend may never
 // return from the cancel that follows a jam: the scanner is then given up within its bound and
 // the message says that too.
+// Six Scans in a row on a jammed feeder: each ends with its message and leaves the window usable
+// (a cancel after a jam that does not return costs its worker, never the window).
 TEST_F(ScannerDlgSaneTest, JamEndsTheBatchWithAMessageNamingIt)
 {
     UseTestScanner("Color pattern", "read-status-code \"SANE_STATUS_JAMMED\"\n");
     if (IsSkipped() || HasFatalFailure())
         return;
-    PressScan(7);
-    ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start";
-    ASSERT_TRUE(WaitForBatchEnd(60000)) << "the dialog stays disabled";
-    EXPECT_FALSE(m_dlg->IsLoaded());
-    EXPECT_TRUE(PagesIn(m_app->GetUnprocessedDir(), 7).empty());
-    ASSERT_EQ(m_boxes.Boxes().size(), 1u);
-    const std::string text = m_boxes.Boxes()[0].text;
-    EXPECT_TRUE(text == "The scanner reported an error: Document feeder jammed. No pages of this batch were kept." ||
-                text == "The scanner reported an error: Document feeder jammed. It no longer responds. No pages of "
-                        "this batch were kept.")
-        << text;
-    EXPECT_EQ(m_boxes.Boxes()[0].icon, BoxIcon::Exclamation);
+    for (size_t scan = 1; scan <= 6; ++scan) {
+        SCOPED_TRACE(scan);
+        PressScan(7);
+        ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start";
+        ASSERT_TRUE(WaitForBatchEnd(60000)) << "the dialog stays disabled";
+        EXPECT_FALSE(m_dlg->IsLoaded());
+        EXPECT_TRUE(PagesIn(m_app->GetUnprocessedDir(), 7).empty());
+        ASSERT_EQ(m_boxes.Boxes().size(), scan);
+        const std::string text = m_boxes.Boxes().back().text;
+        EXPECT_TRUE(text == "The scanner reported an error: Document feeder jammed. No pages of this batch were kept." ||
+                    text == "The scanner reported an error: Document feeder jammed. It no longer responds. No pages "
+                            "of this batch were kept.")
+            << text;
+        EXPECT_EQ(m_boxes.Boxes().back().icon, BoxIcon::Exclamation);
+    }
 }
 
 TEST_F(ScannerDlgSaneTest, BlankPagesGoToBlanksAndAreNeitherListedNorShown)

@@ -12,9 +12,7 @@ void ScannerWindowFixture::SetUp()
         GTEST_SKIP() << "Xvfb did not start";
     m_folder.CopyExecutable(SCANNER_EXE);
     m_folder.CopyExecutable(TWAINDSM_LIBRARY);
-#ifdef TWAINDSM_WORKER
     m_folder.CopyExecutable(TWAINDSM_WORKER);
-#endif
 }
 
 void ScannerWindowFixture::TearDown()
