@@ -38,9 +38,8 @@ DsmLibrary Wrap(void* module)
     return library;
 }
 
-// SANE backends start threads of their own that outlive sane_exit; unmapping their code would
-// crash them, hence RTLD_NODELETE. A manager is opened once and never closed: a scanner library
-// given up may hold the loader's lock, on which every later dlopen, dlsym and dlclose would wait.
+// A manager is loaded once and never unloaded (RTLD_NODELETE): what it keeps between its openings,
+// such as a listing of scanners still under way in its worker, stays with it.
 HTWAINDLL Load(const std::string& path)
 {
     static std::map<std::string, DsmLibrary> loaded;

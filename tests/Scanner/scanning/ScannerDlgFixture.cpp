@@ -49,7 +49,7 @@ QImage WhitePage()
 void ScannerDlgFixture::SetUp()
 {
     // Window placements and the manager's settings go to the test's own folder, which goes with
-    // the test even when the process ends without its static destructors (SANE given up).
+    // the test even when a death test's child ends without its static destructors.
     setenv("XDG_CONFIG_HOME", m_folder.PathOf("config").c_str(), 1);
     ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
     ASSERT_EQ(chdir(m_folder.Path().c_str()), 0);

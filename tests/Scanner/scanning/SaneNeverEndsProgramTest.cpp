@@ -1,6 +1,6 @@
-// The real Scanner on a SANE that never returns from its end: SANE is given up at the batch's
-// end and the process ends without unloading it, yet the host's lock file goes as at any normal
-// end.
+// The real Scanner on a SANE that never returns from its end: that costs only the manager's
+// worker at the batch's end; the program ends on Escape and the host's lock file goes as at any
+// normal end.
 #include "ScannerWindowFixture.h"
 
 #include <QFile>
@@ -11,7 +11,7 @@
 namespace {
 constexpr int kFeederPages = 10;
 
-class SaneGivenUpProgramTest : public ScannerWindowFixture {
+class SaneNeverEndsProgramTest : public ScannerWindowFixture {
 protected:
     void SetUp() override
     {
@@ -34,7 +34,7 @@ protected:
 };
 }
 
-TEST_F(SaneGivenUpProgramTest, TheLockFileGoesWhenTheProgramEndsAfterSaneWasGivenUp)
+TEST_F(SaneNeverEndsProgramTest, TheLockFileGoesWhenTheProgramEndsAfterSaneNeverEnded)
 {
     const QString lock = QString::fromStdString(m_folder.PathOf("scan.lck"));
     StartAndOpenTheDialog({QStringLiteral("-K:") + lock}, 30000);
@@ -42,7 +42,7 @@ TEST_F(SaneGivenUpProgramTest, TheLockFileGoesWhenTheProgramEndsAfterSaneWasGive
     ASSERT_TRUE(m_display.PressKey(kDialogTitle, QStringLiteral("space")));
     ASSERT_TRUE(WaitFor([this] { return StoredPages() == kFeederPages; }, 60000)) << "pages " << StoredPages();
 
-    // SANE's end is given up after the end-of-batch timer; the dialog then closes on Escape.
+    // The worker is ended after the end-of-batch timer and the bound; the dialog then closes on Escape.
     ASSERT_TRUE(WaitFor(
         [this] {
             m_display.PressKey(kDialogTitle, QStringLiteral("Escape"));
