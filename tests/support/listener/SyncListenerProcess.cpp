@@ -6,7 +6,8 @@
 #include <sstream>
 
 namespace {
-constexpr int kStartMs = 10000;
+// Python starting on a loaded machine may take seconds.
+constexpr int kStartMs = 60000;
 
 std::string ReadWhole(const std::string& path)
 {
