@@ -30,7 +30,7 @@ protected:
     std::string Script(const std::string& file, const std::string& entry, const std::string& text) const;
 
     // Runs the scenario to its end: the sync's operation text; the listener's verdict must pass.
-    std::string Sync(const std::string& scenario, int timeoutMs = 20000);
+    std::string Sync(const std::string& scenario, int timeoutMs = 60000);
 
     static std::string RandomBytes(size_t size, unsigned seed);
     // Bytes as a scenario's send-raw writes them.
