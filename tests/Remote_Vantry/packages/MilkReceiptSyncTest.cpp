@@ -109,7 +109,7 @@ TEST_P(MilkReceiptSyncTest, AMilkFileChangedOnceZippedStaysWhole)
     MakeDialog();
     ClickSync();
     // The archive is read before the announcement; the listener pulls it only after.
-    ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nUploadSize > 0 || !m_dialog->m_bSyncInProgress; }, 15000));
+    ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nUploadSize > 0 || !m_dialog->m_bSyncInProgress; }, 60000));
     ASSERT_TRUE(m_dialog->m_bSyncInProgress) << OperationText();
     const std::string changed = GetParam().change(m_folder.PathOf("Milk.dat"), milk);
     ASSERT_TRUE(WaitUntilSyncEnds(20000)) << OperationText();

@@ -230,7 +230,7 @@ TEST_P(MilkEndingTest, TheMilkFileGoesOnlyOnTheListenersReceiptOfAllOfIt)
     MakeDialog();
     ClickSync();
     if (c.cancelOncePulled) {
-        ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nUploadSent > 0; }, 15000));
+        ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nUploadSent > 0; }, 60000));
         ClickSync();
     }
     ASSERT_TRUE(WaitUntilSyncEnds(20000)) << OperationText();

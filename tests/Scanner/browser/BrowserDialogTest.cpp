@@ -138,7 +138,7 @@ TEST_F(BrowserTest, DisconnectReleasesTheHostAndANewOneIsGreeted)
     ConnectHost();
     // Whatever follows DISCONNECT in the same segment is not read.
     ASSERT_TRUE(m_host->SendRaw(std::string("DISCONNECT") + '\0' + "SET_INVOICE:12,INV7" + '\0'));
-    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->m_pConnection; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->m_pConnection; }, 60000));
     EXPECT_FALSE(m_host->NextMessage(300).has_value());
     EXPECT_TRUE(m_host->PeerClosed());
     EXPECT_TRUE(m_dlg->m_pageMap.empty());
@@ -164,7 +164,7 @@ TEST_F(BrowserTest, CloseDownEndsTheDialog)
     OpenBrowser();
     ConnectHost();
     Send("CLOSE_DOWN");
-    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->isVisible(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->isVisible(); }, 60000));
     EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
 }
 

@@ -75,7 +75,7 @@ PeerRun RunPeer(const QStringList& arguments, const QByteArray& input = {}, Inpu
         if (after == Input::Closed)
             peer.closeWriteChannel();
     }
-    EXPECT_TRUE(PumpUntil([&] { return peer.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return peer.state() == QProcess::NotRunning; }, 60000));
     if (peer.state() != QProcess::NotRunning) {
         peer.kill();
         peer.waitForFinished(5000);

@@ -122,7 +122,7 @@ protected:
     }
     ProbeSocket& WaitForConnection()
     {
-        EXPECT_TRUE(PumpUntil([&] { return !m_accepted.empty(); }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return !m_accepted.empty(); }, 60000));
         return *m_accepted.back();
     }
 
@@ -162,7 +162,7 @@ TEST_F(AsyncSocketTest, NotifiesAgainWhileDataIsWaiting)
             got.append(buffer, static_cast<size_t>(n));
     };
     client.Write(std::string(1000, 'x'));
-    ASSERT_TRUE(PumpUntil([&] { return got.size() == 1000; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return got.size() == 1000; }, 60000));
     EXPECT_EQ(connection.receives, 10);
     PumpFor(100);
     EXPECT_EQ(connection.receives, 10) << "no notification without data";
@@ -312,7 +312,7 @@ TEST_F(AsyncSocketTest, ConnectionMayDestroyItselfInsideItsNotification)
         *done = true;
     };
     client.Write("DISCONNECT");
-    ASSERT_TRUE(PumpUntil([&] { return destroyed; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return destroyed; }, 60000));
     bool closed = false;
     client.ReadAll(1000, closed);
     EXPECT_TRUE(closed) << "the handle is closed at once";

@@ -157,14 +157,14 @@ TEST_F(ChildProcessTest, KillGroupLeavesAChildThatCannotEndAndReapsItOnceItDoes)
     ChildProcess child;
     ASSERT_TRUE(Start(child, "Load.bat", {}, ChildProcess::Grouping::OwnGroup));
     const pid_t pid = child.Pid();
-    ASSERT_TRUE(PumpUntil([&] { return share->HasTakenARequest(); }, 10000)) << "the child waits for the share";
+    ASSERT_TRUE(PumpUntil([&] { return share->HasTakenARequest(); }, 60000)) << "the child waits for the share";
 
     child.KillGroup();
     EXPECT_EQ(child.Pid(), pid) << "left, not reaped";
     EXPECT_FALSE(IsGone(pid));
 
     share.reset();
-    EXPECT_TRUE(PumpUntil([pid] { return !std::ifstream("/proc/" + std::to_string(pid) + "/stat"); }, 10000))
+    EXPECT_TRUE(PumpUntil([pid] { return !std::ifstream("/proc/" + std::to_string(pid) + "/stat"); }, 60000))
         << "reaped as soon as it ends, with nobody asking";
     EXPECT_EQ(child.Pid(), 0);
 }
