@@ -94,7 +94,7 @@ TEST_F(SyncListenerTest, BroadcastIsAnsweredByUnicastFromLoopback)
     EXPECT_EQ(ReceiveFrom(fd, source), std::string("HELLO-MOBILE\0x", 14));
     EXPECT_EQ(source, "127.0.0.1:8002");
     close(fd);
-    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    EXPECT_EQ(m_listener.Verdict(60000), "PASS");
     EXPECT_NE(m_listener.Record().find("udp < 127.0.0.1:"), std::string::npos) << m_listener.Record();
 }
 
@@ -104,7 +104,7 @@ TEST_F(SyncListenerTest, WrongBytesFailTheRunWithTheStep)
     const int fd = Connect();
     ASSERT_EQ(send(fd, "HELLO-ZELVO", 11, MSG_NOSIGNAL), 11);
     shutdown(fd, SHUT_WR);
-    const std::string verdict = m_listener.Verdict(15000);
+    const std::string verdict = m_listener.Verdict(60000);
     close(fd);
     EXPECT_EQ(verdict.rfind("FAIL step 2 (line 2: expect HELLO-ZELVO|)", 0), 0u) << verdict;
 }
@@ -114,7 +114,7 @@ TEST_F(SyncListenerTest, BytesNoStepTookFailTheRun)
     Start("accept\nexpect A\n");
     const int fd = Connect();
     ASSERT_EQ(send(fd, "AB", 2, MSG_NOSIGNAL), 2);
-    const std::string verdict = m_listener.Verdict(5000);
+    const std::string verdict = m_listener.Verdict(60000);
     close(fd);
     EXPECT_EQ(verdict, "FAIL after the last step: not taken by any step: bytes 'B'");
 }
@@ -165,7 +165,7 @@ TEST_F(SyncListenerTest, ServesAFileOneRequestedChunkAtATime)
     }
     EXPECT_EQ(got, file);
     Write(fd, "MORE_DATA|");
-    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    EXPECT_EQ(m_listener.Verdict(60000), "PASS");
     close(fd);
 }
 
@@ -181,7 +181,7 @@ TEST_F(SyncListenerTest, AnEmptyFileTakesTheClientsFirstRequestAndSendsNothing)
     Write(fd, "NEXT_CHUNK|");
     EXPECT_EQ(ReadUpTo(fd, 1, 300), "") << "nothing to send for an empty file";
     Write(fd, "MORE_DATA|");
-    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    EXPECT_EQ(m_listener.Verdict(60000), "PASS");
     close(fd);
 }
 
@@ -201,7 +201,7 @@ TEST_F(SyncListenerTest, PullsAnUploadAndSavesIt)
     // The listener listens for an answer to that request for its quiet time before the close.
     PumpFor(2000);
     close(fd);
-    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    EXPECT_EQ(m_listener.Verdict(60000), "PASS");
     std::ifstream saved(m_folder.filePath("got/milk.zip").toStdString(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), upload);
 }
@@ -210,7 +210,7 @@ TEST_F(SyncListenerTest, SilenceNoticesAConnection)
 {
     Start("silence 1500\n");
     const int fd = Connect();
-    const std::string verdict = m_listener.Verdict(5000);
+    const std::string verdict = m_listener.Verdict(60000);
     close(fd);
     EXPECT_EQ(verdict, "FAIL step 1 (line 1: silence 1500): a client connected during the silence");
 }

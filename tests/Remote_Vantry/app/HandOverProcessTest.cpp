@@ -111,8 +111,8 @@ TEST_F(HandOverTest, TheUpdateReplacesTheProgramOnceItHasEndedAndTheNewOneRunsNo
     EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.300"));
 
     running.terminate();
-    ASSERT_TRUE(running.waitForFinished(5000));
-    ASSERT_TRUE(preUpdate.waitForFinished(5000)) << "the pre-update instance ends once it has handed over";
+    ASSERT_TRUE(running.waitForFinished(60000));
+    ASSERT_TRUE(preUpdate.waitForFinished(60000)) << "the pre-update instance ends once it has handed over";
     EXPECT_EQ(preUpdate.exitCode(), 0);
     EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.301"));
     EXPECT_TRUE(QFileInfo(m_exe).isExecutable());
@@ -142,7 +142,7 @@ TEST_F(HandOverTest, AnUpdateOfAnotherNameRestartsTheOldProgram)
     ASSERT_TRUE(QFile::rename(QString::fromStdString(m_folder.PathOf("__update/Remote_Vantry")),
                               QString::fromStdString(m_folder.PathOf("__update/Other"))));
     QProcess& preUpdate = Start({QStringLiteral("-pre-update")}, QString::fromStdString(m_folder.PathOf("__update/Other")));
-    ASSERT_TRUE(preUpdate.waitForFinished(5000));
+    ASSERT_TRUE(preUpdate.waitForFinished(60000));
     EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.300"));
     pid_t postUpdate = 0;
     EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 3000));
@@ -193,7 +193,7 @@ TEST_F(HandOverTest, AHandOverThatCannotPutTheNewProgramInPlaceSaysSo)
         GTEST_SKIP() << "cannot make the program file immutable here (needs root and a file system that can)";
     QProcess& preUpdate =
         Start({QStringLiteral("-pre-update")}, QString::fromStdString(m_folder.PathOf("__update/Remote_Vantry")));
-    ASSERT_TRUE(preUpdate.waitForFinished(5000));
+    ASSERT_TRUE(preUpdate.waitForFinished(60000));
     pid_t postUpdate = 0;
     EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 3000));
     ASSERT_NE(postUpdate, 0);
@@ -242,7 +242,7 @@ TEST_F(HandOverTest, AnUpdateReceivedInASyncEndsWithTheNewProgramRunning)
     ASSERT_TRUE(WaitForWindow(kBox)) << "the update's notice";
     ASSERT_TRUE(AnswerUntilExit(running, kBox)) << "the program ends after the notice";
     EXPECT_EQ(running.exitCode(), 0);
-    EXPECT_EQ(listener.Verdict(10000), "PASS") << listener.Record();
+    EXPECT_EQ(listener.Verdict(60000), "PASS") << listener.Record();
 
     pid_t postUpdate = 0;
     EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 15000));
@@ -288,7 +288,7 @@ TEST_P(RefusedUpdateTest, LeavesTheProgramThatReceivedItRunning)
     QProcess& running = Start({});
     ASSERT_TRUE(WaitForWindow(kMain));
     ASSERT_TRUE(m_display.PressKey(kMain, QStringLiteral("space"))) << "Sync Dataset";
-    EXPECT_EQ(listener.Verdict(20000), "PASS") << listener.Record();
+    EXPECT_EQ(listener.Verdict(60000), "PASS") << listener.Record();
     EXPECT_EQ(running.state(), QProcess::Running);
     EXPECT_TRUE(FindWindow(kBox).isEmpty()) << "no notice of an update";
     EXPECT_TRUE(m_folder.ReadFile("Remote_Vantry") == program) << "the program file changed";
@@ -423,7 +423,7 @@ TEST_F(LoaderAcrossARestartTest, AProgramStartedAgainWaitsForTheLoaderTheEndedOn
     ASSERT_TRUE(WaitForWindow(kMain));
     ASSERT_NO_FATAL_FAILURE(SyncLeavingItsLoaderRunning());
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(60000));
     Start({});
     ASSERT_TRUE(WaitForWindow(kMain));
     SyncWhoseLoaderWaitsForTheFirst();

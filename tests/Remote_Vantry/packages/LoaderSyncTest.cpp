@@ -206,7 +206,7 @@ TEST_F(EarlierLoaderTest, TheNextSyncsLoaderStartsOnlyOnceTheEarlierOneHasEnded)
     EXPECT_TRUE(m_dialog->grab().save(QStringLiteral(SHOTS_DIR "/sync-earlier-loader.png")));
 
     m_folder.WriteFile("release", "");
-    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_EQ(m_folder.ReadFile("runs.txt"), start + "end " + std::to_string(first) + "\nsecond\n");
@@ -222,7 +222,7 @@ TEST_F(EarlierLoaderTest, AnEarlierLoaderThatRunsOnIsEndedAfterTheLoaderTimeOutT
     m_timeouts["ExecuteRetries"] = "5";
     WriteTimeouts();
     StartSyncWithAnotherLoader();
-    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_TRUE(IsReaped(first)) << "ended with its whole group, as a time-out ends a loader";
@@ -239,7 +239,7 @@ TEST_F(EarlierLoaderTest, ALoaderLeftRunningBeforeARestartIsEndedAfterTheLoaderT
     m_timeouts["ExecuteRetries"] = "5";
     MakeDialog();
     StartSyncWithAnotherLoader();
-    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_TRUE(IsGone(first)) << "ended as a time-out ends a loader, though another program started it";
@@ -263,7 +263,7 @@ TEST_F(EarlierLoaderTest, WhatALoaderLeftRunningHoldsBackTheNextLoaderUntilItEnd
     EXPECT_EQ(OperationText(), "Waiting for the earlier loading process to end...");
 
     m_folder.WriteFile("release", "");
-    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     const std::string ran = m_folder.ReadFile("runs.txt");

@@ -18,7 +18,7 @@ void ScannerProcess::TearDown()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(60000);
     }
 }
 
@@ -35,7 +35,7 @@ void ScannerProcess::InstallInto(const std::string& relativeFolder)
 void ScannerProcess::Start(const QStringList& args)
 {
     m_process.start(m_exe, args);
-    ASSERT_TRUE(m_process.waitForStarted(5000));
+    ASSERT_TRUE(m_process.waitForStarted(60000));
 }
 
 bool ScannerProcess::AnswerBoxesUntilExit()

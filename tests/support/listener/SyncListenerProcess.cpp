@@ -43,7 +43,7 @@ void Stop(QProcess& process)
     if (process.state() == QProcess::NotRunning)
         return;
     process.kill();
-    process.waitForFinished(2000);
+    process.waitForFinished(60000);
 }
 }
 
