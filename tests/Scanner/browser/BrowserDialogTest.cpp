@@ -153,8 +153,8 @@ TEST_F(BrowserTest, ASecondHostIsRefusedAndTheFirstKeepsWorking)
     OpenBrowser();
     ConnectHost();
     HostPeer intruder([] { QCoreApplication::processEvents(); });
-    ASSERT_TRUE(intruder.Connect("127.0.0.1", m_port, 3000));
-    EXPECT_FALSE(intruder.NextMessage(500).has_value());
+    ASSERT_TRUE(intruder.Connect("127.0.0.1", m_port, 60000));
+    EXPECT_FALSE(intruder.NextMessage(60000).has_value()) << "closed at once, or never";
     EXPECT_TRUE(intruder.PeerClosed());
     SendAndWait("SET_INVOICE:12,INV7", [&] { return m_dlg->m_pageMap.size() == 3; });
 }

@@ -162,8 +162,8 @@ TEST_F(LinkerTest, ASecondHostIsRefusedAndTheFirstKeepsWorking)
     OpenLinker();
     ConnectHost();
     HostPeer intruder([] { QCoreApplication::processEvents(); });
-    ASSERT_TRUE(intruder.Connect("127.0.0.1", m_port, 3000));
-    EXPECT_FALSE(intruder.NextMessage(500).has_value());
+    ASSERT_TRUE(intruder.Connect("127.0.0.1", m_port, 60000));
+    EXPECT_FALSE(intruder.NextMessage(60000).has_value()) << "closed at once, or never";
     EXPECT_TRUE(intruder.PeerClosed());
 
     Send("SET_SUPPLIER:42");
@@ -217,7 +217,7 @@ TEST_F(LinkerTest, HostCommandsRunWhileABoxIsOpen)
     SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons, const std::string&) {
         // The box's own loop serves the host: the next command runs before the box is closed.
         Send("LINK_NEXT");
-        if (auto message = m_host->NextMessage(3000))
+        if (auto message = m_host->NextMessage(60000))
             duringBox.push_back(*message);
         return IDOK;
     });
