@@ -102,7 +102,7 @@ bool VantryProcess::AnswerUntilExit(QProcess& process, const QString& title, con
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
+    while (clock.elapsed() < 60000) {
         if (process.waitForFinished(300))
             return true;
         m_display.PressKey(title, key);

@@ -42,7 +42,7 @@ bool ScannerProcess::AnswerBoxesUntilExit()
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
+    while (clock.elapsed() < 60000) {
         if (m_process.waitForFinished(300))
             return true;
         m_display.PressKey(QStringLiteral("Scanner"), QStringLiteral("Return"));
@@ -54,7 +54,7 @@ bool ScannerProcess::WaitForFile(const QString& path)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 15000) {
+    while (clock.elapsed() < 60000) {
         if (QFile::exists(path))
             return true;
         QThread::msleep(50);

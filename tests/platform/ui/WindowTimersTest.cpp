@@ -33,12 +33,15 @@ TEST(WindowTimers, SettingARunningIdRestartsIt)
         timers.KillTimer(id);
     });
     clock.start();
-    timers.SetTimer(7, 150);
-    QTest::qWait(100);
-    timers.SetTimer(7, 150);  // restarted: due 150 ms from now, not 50
+    // Long enough that a loaded machine cannot let the first setting fire before the second.
+    timers.SetTimer(7, 1000);
+    QTest::qWait(500);
+    ASSERT_TRUE(firedAt.empty()) << "the machine held the test back past the first setting's tick";
+    const qint64 restartedAt = clock.elapsed();
+    timers.SetTimer(7, 1000);  // restarted: due 1000 ms from now, not 500
     (void)QTest::qWaitFor([&firedAt] { return !firedAt.empty(); }, 60000);
     ASSERT_EQ(firedAt.size(), 1u);
-    EXPECT_GE(firedAt[0], 240);
+    EXPECT_GE(firedAt[0], restartedAt + 990);
 }
 
 TEST(WindowTimers, NeverFireEarly)
