@@ -127,7 +127,6 @@ void ResetMidRequest(unsigned port)
     const linger reset{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     close(fd);
-    usleep(300000);
 }
 
 class SyncListenerErrorsTest : public ::testing::TestWithParam<ErrorCase> {
@@ -164,8 +163,13 @@ TEST_P(SyncListenerErrorsTest, EndsWithItsStatusAndOneLineOnStderr)
             ASSERT_TRUE(listener.waitForReadyRead(60000)) << listener.readAllStandardError().toStdString();
         const QByteArray ready = listener.readLine().trimmed();
         ASSERT_TRUE(ready.startsWith("READY")) << ready.toStdString();
-        if (c.ending == Ending::CtrlCAfterAReset)
+        if (c.ending == Ending::CtrlCAfterAReset) {
             ResetMidRequest(ready.split(' ').value(2).toUInt());
+            // Stopped only once it has told the reset, however long a loaded machine makes that.
+            listener.setReadChannel(QProcess::StandardError);
+            listener.waitForReadyRead(60000);
+            listener.setReadChannel(QProcess::StandardOutput);
+        }
         kill(pid_t(listener.processId()), SIGINT);
     }
     if (!listener.waitForFinished(60000)) {

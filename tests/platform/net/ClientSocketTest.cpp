@@ -194,6 +194,7 @@ TEST(ClientSocketTest, CloseComesOnlyAfterTheDataIsTaken)
     ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 60000));
     server.Write(std::string("REQUEST_DENIED|NO_MORE_DATA") + '\0');
     server.CloseConnection();
+    ASSERT_TRUE(PumpUntil([&] { return client.receives > 0; }, 60000));
     PumpFor(200);
     EXPECT_TRUE(client.closes.empty()) << "the data comes first";
     EXPECT_EQ(client.receives, 1) << "no further notification while the data waits";
