@@ -165,9 +165,11 @@ TEST_P(SyncListenerErrorsTest, EndsWithItsStatusAndOneLineOnStderr)
         ASSERT_TRUE(ready.startsWith("READY")) << ready.toStdString();
         if (c.ending == Ending::CtrlCAfterAReset) {
             ResetMidRequest(ready.split(' ').value(2).toUInt());
-            // Stopped only once it has told the reset, however long a loaded machine makes that.
+            // Stopped only once it has told the reset, its whole line, however long a loaded
+            // machine makes that.
             listener.setReadChannel(QProcess::StandardError);
-            listener.waitForReadyRead(60000);
+            while (!listener.canReadLine() && listener.waitForReadyRead(60000)) {
+            }
             listener.setReadChannel(QProcess::StandardOutput);
         }
         kill(pid_t(listener.processId()), SIGINT);
