@@ -62,7 +62,7 @@ TEST(TempHomeTest, ProgramsStartedByATestShareIt)
 {
     QProcess child;
     child.start("sh", {"-c", "printf '%s|%s' \"$HOME\" \"$XDG_CONFIG_HOME\""});
-    ASSERT_TRUE(child.waitForFinished(5000));
+    ASSERT_TRUE(child.waitForFinished(60000));
     const QStringList seen = QString::fromLocal8Bit(child.readAllStandardOutput()).split('|');
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0], Home());

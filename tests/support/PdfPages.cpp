@@ -7,7 +7,7 @@ std::string PdfInfoField(const QString& pdf, const QString& key)
 {
     QProcess process;
     process.start("pdfinfo", {pdf});
-    if (!process.waitForFinished(10000))
+    if (!process.waitForFinished(60000))
         return "<pdfinfo failed>";
     for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
         if (line.startsWith(key + ":"))
@@ -21,7 +21,7 @@ QImage RenderPdfPage(const QString& pdf, int page, int dpi)
     QProcess render;
     render.start("pdftoppm", {"-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page),
                               "-png", "-singlefile", pdf, dir.filePath("page")});
-    if (!render.waitForFinished(20000) || render.exitCode() != 0)
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
         return {};
     return QImage(dir.filePath("page.png"));
 }

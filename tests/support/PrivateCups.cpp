@@ -189,7 +189,7 @@ bool PrivateCups::Start(std::string& why)
     PointCupsHere();
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
     m_cupsd.start(cupsd, {"-f", "-c", m_dir.filePath("cupsd.conf"), "-s", m_dir.filePath("cups-files.conf")});
-    if (!m_cupsd.waitForStarted(5000)) {
+    if (!m_cupsd.waitForStarted(60000)) {
         why = "cupsd does not start: " + m_cupsd.errorString().toStdString();
         return false;
     }
@@ -241,7 +241,7 @@ bool PrivateCups::RunTool(const QString& program, const QStringList& arguments, 
     environment.insert("CUPS_SERVER", QString::fromStdString(SocketPath()));
     tool.setProcessEnvironment(environment);
     tool.start(FindTool(program), arguments);
-    if (!tool.waitForFinished(10000))
+    if (!tool.waitForFinished(60000))
         return false;
     if (output)
         *output = QString::fromLocal8Bit(tool.readAllStandardOutput());

@@ -70,7 +70,7 @@ void XvfbDisplay::TryDisplay(int number)
     m_server.start(QStringLiteral("Xvfb"), {QLatin1Char(':') + QString::number(number), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"),
                                             QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    if (!m_server.waitForStarted(5000))
+    if (!m_server.waitForStarted(60000))
         return;
     QElapsedTimer clock;
     clock.start();
@@ -110,7 +110,7 @@ QString XvfbDisplay::FindWindow(const QString& title) const
     find.setProcessEnvironment(Environment());
     find.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                            QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
-    if (!find.waitForFinished(5000))
+    if (!find.waitForFinished(60000))
         return {};
     return QString::fromLatin1(find.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
@@ -129,7 +129,7 @@ bool XvfbDisplay::PressKey(const QString& title, const QString& key) const
     press.setProcessEnvironment(Environment());
     press.start(QStringLiteral("xdotool"),
                 {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"), key});
-    return press.waitForFinished(5000) && press.exitCode() == 0;
+    return press.waitForFinished(60000) && press.exitCode() == 0;
 }
 
 bool XvfbDisplay::Screenshot(const QString& path) const
@@ -137,5 +137,5 @@ bool XvfbDisplay::Screenshot(const QString& path) const
     QProcess shot;
     shot.setProcessEnvironment(Environment());
     shot.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-    return shot.waitForFinished(10000) && shot.exitCode() == 0;
+    return shot.waitForFinished(60000) && shot.exitCode() == 0;
 }

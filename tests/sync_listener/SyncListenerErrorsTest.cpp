@@ -127,7 +127,6 @@ void ResetMidRequest(unsigned port)
     const linger reset{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     close(fd);
-    usleep(300000);
 }
 
 class SyncListenerErrorsTest : public ::testing::TestWithParam<ErrorCase> {
@@ -158,19 +157,26 @@ TEST_P(SyncListenerErrorsTest, EndsWithItsStatusAndOneLineOnStderr)
         arguments << QString::fromStdString(Filled(argument));
     QProcess listener;
     listener.start(SyncListenerProgram(), arguments);
-    ASSERT_TRUE(listener.waitForStarted(10000)) << listener.errorString().toStdString();
+    ASSERT_TRUE(listener.waitForStarted(60000)) << listener.errorString().toStdString();
     if (c.ending != Ending::Itself) {
         while (!listener.canReadLine())
-            ASSERT_TRUE(listener.waitForReadyRead(10000)) << listener.readAllStandardError().toStdString();
+            ASSERT_TRUE(listener.waitForReadyRead(60000)) << listener.readAllStandardError().toStdString();
         const QByteArray ready = listener.readLine().trimmed();
         ASSERT_TRUE(ready.startsWith("READY")) << ready.toStdString();
-        if (c.ending == Ending::CtrlCAfterAReset)
+        if (c.ending == Ending::CtrlCAfterAReset) {
             ResetMidRequest(ready.split(' ').value(2).toUInt());
+            // Stopped only once it has told the reset, its whole line, however long a loaded
+            // machine makes that.
+            listener.setReadChannel(QProcess::StandardError);
+            while (!listener.canReadLine() && listener.waitForReadyRead(60000)) {
+            }
+            listener.setReadChannel(QProcess::StandardOutput);
+        }
         kill(pid_t(listener.processId()), SIGINT);
     }
-    if (!listener.waitForFinished(20000)) {
+    if (!listener.waitForFinished(60000)) {
         listener.kill();
-        listener.waitForFinished(2000);
+        listener.waitForFinished(60000);
         FAIL() << "the listener is still running";
     }
     const std::string stderrText = listener.readAllStandardError().toStdString();

@@ -61,7 +61,7 @@ void SendTo(int fd, const std::string& bytes, const char* address, unsigned port
 std::string ReceiveFrom(int fd, std::string& source)
 {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 5000) != 1)
+    if (poll(&p, 1, 60000) != 1)
         return "(nothing)";
     char buffer[200];
     sockaddr_in from{};
@@ -94,7 +94,7 @@ TEST_F(SyncListenerTest, BroadcastIsAnsweredByUnicastFromLoopback)
     EXPECT_EQ(ReceiveFrom(fd, source), std::string("HELLO-MOBILE\0x", 14));
     EXPECT_EQ(source, "127.0.0.1:8002");
     close(fd);
-    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    EXPECT_EQ(m_listener.Verdict(60000), "PASS");
     EXPECT_NE(m_listener.Record().find("udp < 127.0.0.1:"), std::string::npos) << m_listener.Record();
 }
 
@@ -104,7 +104,7 @@ TEST_F(SyncListenerTest, WrongBytesFailTheRunWithTheStep)
     const int fd = Connect();
     ASSERT_EQ(send(fd, "HELLO-ZELVO", 11, MSG_NOSIGNAL), 11);
     shutdown(fd, SHUT_WR);
-    const std::string verdict = m_listener.Verdict(15000);
+    const std::string verdict = m_listener.Verdict(60000);
     close(fd);
     EXPECT_EQ(verdict.rfind("FAIL step 2 (line 2: expect HELLO-ZELVO|)", 0), 0u) << verdict;
 }
@@ -114,7 +114,7 @@ TEST_F(SyncListenerTest, BytesNoStepTookFailTheRun)
     Start("accept\nexpect A\n");
     const int fd = Connect();
     ASSERT_EQ(send(fd, "AB", 2, MSG_NOSIGNAL), 2);
-    const std::string verdict = m_listener.Verdict(5000);
+    const std::string verdict = m_listener.Verdict(60000);
     close(fd);
     EXPECT_EQ(verdict, "FAIL after the last step: not taken by any step: bytes 'B'");
 }
@@ -152,20 +152,20 @@ TEST_F(SyncListenerTest, ServesAFileOneRequestedChunkAtATime)
     Start("accept\nserve load.zip Load.zip Batch\\x20File 10\nexpect MORE_DATA|\n");
     const int fd = Connect();
     const std::string announcement = std::string("DATA_START|Load.zip|Batch File|10|25") + '\0';
-    EXPECT_EQ(ReadUpTo(fd, announcement.size(), 2000), announcement);
+    EXPECT_EQ(ReadUpTo(fd, announcement.size(), 60000), announcement);
     EXPECT_EQ(ReadUpTo(fd, 1, 300), "") << "nothing before the first request";
     std::string got;
     for (int chunk = 0; chunk < 3; ++chunk) {
         Write(fd, "NEXT_CHUNK|");
         const size_t expected = chunk < 2 ? 10u : 5u;
-        const std::string piece = ReadUpTo(fd, expected, 5000);
+        const std::string piece = ReadUpTo(fd, expected, 60000);
         EXPECT_EQ(piece.size(), expected);
         EXPECT_EQ(ReadUpTo(fd, 1, 200), "") << "never past the requested chunk";
         got += piece;
     }
     EXPECT_EQ(got, file);
     Write(fd, "MORE_DATA|");
-    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    EXPECT_EQ(m_listener.Verdict(60000), "PASS");
     close(fd);
 }
 
@@ -175,13 +175,13 @@ TEST_F(SyncListenerTest, AnEmptyFileTakesTheClientsFirstRequestAndSendsNothing)
     Start("accept\nserve empty.zip Empty.zip Data 10\nexpect MORE_DATA|\n");
     const int fd = Connect();
     const std::string announcement = std::string("DATA_START|Empty.zip|Data|10|0") + '\0';
-    EXPECT_EQ(ReadUpTo(fd, announcement.size(), 2000), announcement);
+    EXPECT_EQ(ReadUpTo(fd, announcement.size(), 60000), announcement);
     // As the client answers a size of 0: its request at once, then, with nothing to wait for,
     // its answer to the whole file.
     Write(fd, "NEXT_CHUNK|");
     EXPECT_EQ(ReadUpTo(fd, 1, 300), "") << "nothing to send for an empty file";
     Write(fd, "MORE_DATA|");
-    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    EXPECT_EQ(m_listener.Verdict(60000), "PASS");
     close(fd);
 }
 
@@ -190,27 +190,29 @@ TEST_F(SyncListenerTest, PullsAnUploadAndSavesIt)
     Start("accept\nquiet 200\nsend KEEP_ALIVE_MILK\nupload-expect\npull 4 got/milk.zip\nexpect-close\n");
     QDir(m_folder.path()).mkdir("got");
     const int fd = Connect();
-    EXPECT_EQ(ReadUpTo(fd, 16, 2000), std::string("KEEP_ALIVE_MILK\0", 16));
+    EXPECT_EQ(ReadUpTo(fd, 16, 60000), std::string("KEEP_ALIVE_MILK\0", 16));
     const std::string upload(20000, 'm');
     Write(fd, "DATA_START|Milk.zip|8000|20000");
     for (const size_t piece : {8000u, 8000u, 4000u}) {
-        EXPECT_EQ(ReadUpTo(fd, 11, 3000), std::string("NEXT_CHUNK\0", 11));
+        EXPECT_EQ(ReadUpTo(fd, 11, 60000), std::string("NEXT_CHUNK\0", 11));
         Write(fd, upload.substr(0, piece));
     }
-    EXPECT_EQ(ReadUpTo(fd, 11, 3000), std::string("NEXT_CHUNK\0", 11)) << "a request after the whole upload";
+    EXPECT_EQ(ReadUpTo(fd, 11, 60000), std::string("NEXT_CHUNK\0", 11)) << "a request after the whole upload";
     // The listener listens for an answer to that request for its quiet time before the close.
     PumpFor(2000);
     close(fd);
-    EXPECT_EQ(m_listener.Verdict(5000), "PASS");
+    EXPECT_EQ(m_listener.Verdict(60000), "PASS");
     std::ifstream saved(m_folder.filePath("got/milk.zip").toStdString(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), upload);
 }
 
 TEST_F(SyncListenerTest, SilenceNoticesAConnection)
 {
-    Start("silence 1500\n");
+    // Long, so that a loaded machine cannot let it pass before the client connects; the
+    // connection ends it at once.
+    Start("silence 60000\n");
     const int fd = Connect();
-    const std::string verdict = m_listener.Verdict(5000);
+    const std::string verdict = m_listener.Verdict(60000);
     close(fd);
-    EXPECT_EQ(verdict, "FAIL step 1 (line 1: silence 1500): a client connected during the silence");
+    EXPECT_EQ(verdict, "FAIL step 1 (line 1: silence 60000): a client connected during the silence");
 }

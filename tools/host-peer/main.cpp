@@ -42,7 +42,7 @@ const char* const kDescription =
     "\n"
     "Options: --host ADDRESS  IPv4 address to connect to (default 127.0.0.1)\n"
     "         --port PORT     (default 8010)\n"
-    "         --timeout MS    bounds connecting and each expect (default 5000)\n"
+    "         --timeout MS    bounds connecting and each expect (default 60000)\n"
     "         --linger MS     keeps printing what arrives after the last step (default 200)\n"
     "\n"
     "Exit status: 0 done, 1 an expected message did not come, 2 bad arguments,\n"
@@ -53,7 +53,8 @@ const char* const kDescription =
 struct Options {
     std::string host = "127.0.0.1";
     unsigned port = 8010;
-    int timeoutMs = 5000;
+    // Generous: the program it drives may be held back for seconds on a loaded machine.
+    int timeoutMs = 60000;
     int lingerMs = 200;
     std::string scriptPath;
     std::vector<PeerStep> steps;

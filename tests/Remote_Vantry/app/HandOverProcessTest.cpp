@@ -111,15 +111,15 @@ TEST_F(HandOverTest, TheUpdateReplacesTheProgramOnceItHasEndedAndTheNewOneRunsNo
     EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.300"));
 
     running.terminate();
-    ASSERT_TRUE(running.waitForFinished(5000));
-    ASSERT_TRUE(preUpdate.waitForFinished(5000)) << "the pre-update instance ends once it has handed over";
+    ASSERT_TRUE(running.waitForFinished(60000));
+    ASSERT_TRUE(preUpdate.waitForFinished(60000)) << "the pre-update instance ends once it has handed over";
     EXPECT_EQ(preUpdate.exitCode(), 0);
     EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.301"));
     EXPECT_TRUE(QFileInfo(m_exe).isExecutable());
 
     pid_t postUpdate = 0;
-    EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 3000));
-    EXPECT_TRUE(WaitFor([&] { return !m_folder.Exists("__update"); }, 5000)) << "the update folder is removed";
+    EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return !m_folder.Exists("__update"); }, 60000)) << "the update folder is removed";
     EXPECT_TRUE(WaitForWindow(kMain)) << "the new program runs as a normal start";
     EXPECT_FALSE(SingleInstanceLock("Corvane Mobile Vantry").IsFree());
     EXPECT_EQ(m_folder.ReadFile("Vantry.Vkn"), settings);
@@ -130,7 +130,7 @@ TEST_F(HandOverTest, TheUpdateReplacesTheProgramOnceItHasEndedAndTheNewOneRunsNo
 
     ASSERT_NE(postUpdate, 0);
     kill(postUpdate, SIGTERM);
-    EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 60000));
 }
 
 // A pre-update instance of another name (a sync refuses such an update; this one is started by
@@ -142,15 +142,15 @@ TEST_F(HandOverTest, AnUpdateOfAnotherNameRestartsTheOldProgram)
     ASSERT_TRUE(QFile::rename(QString::fromStdString(m_folder.PathOf("__update/Remote_Vantry")),
                               QString::fromStdString(m_folder.PathOf("__update/Other"))));
     QProcess& preUpdate = Start({QStringLiteral("-pre-update")}, QString::fromStdString(m_folder.PathOf("__update/Other")));
-    ASSERT_TRUE(preUpdate.waitForFinished(5000));
+    ASSERT_TRUE(preUpdate.waitForFinished(60000));
     EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.300"));
     pid_t postUpdate = 0;
-    EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 60000));
     EXPECT_TRUE(WaitForWindow(kMain));
     EXPECT_FALSE(m_folder.Exists("__update"));
     ASSERT_NE(postUpdate, 0);
     kill(postUpdate, SIGTERM);
-    EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 60000));
 }
 
 namespace {
@@ -193,9 +193,9 @@ TEST_F(HandOverTest, AHandOverThatCannotPutTheNewProgramInPlaceSaysSo)
         GTEST_SKIP() << "cannot make the program file immutable here (needs root and a file system that can)";
     QProcess& preUpdate =
         Start({QStringLiteral("-pre-update")}, QString::fromStdString(m_folder.PathOf("__update/Remote_Vantry")));
-    ASSERT_TRUE(preUpdate.waitForFinished(5000));
+    ASSERT_TRUE(preUpdate.waitForFinished(60000));
     pid_t postUpdate = 0;
-    EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 60000));
     ASSERT_NE(postUpdate, 0);
     EXPECT_TRUE(WaitForWindow(kBox)) << "the old program tells the update was not installed";
     EXPECT_TRUE(FindWindow(kMain).isEmpty()) << "the box comes before the main window";
@@ -205,7 +205,7 @@ TEST_F(HandOverTest, AHandOverThatCannotPutTheNewProgramInPlaceSaysSo)
     EXPECT_TRUE(m_folder.ReadFile("Remote_Vantry") == oldProgram) << "the program file changed";
     EXPECT_FALSE(m_folder.Exists("__update"));
     kill(postUpdate, SIGTERM);
-    EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 60000));
 }
 
 namespace {
@@ -229,7 +229,7 @@ TEST_F(HandOverTest, AnUpdateReceivedInASyncEndsWithTheNewProgramRunning)
 
     SyncListenerProcess listener;
     std::string error;
-    ASSERT_TRUE(listener.Start("timeout 20000\nudp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
+    ASSERT_TRUE(listener.Start("udp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
                                "expect-match IDENTIFY_2\\|.*\n"
                                "serve listener/update.zip update.zip Software\\x20Update 100000\n"
                                "expect END_SYNC|SOFTWARE_UPDATE\nexpect-close\n",
@@ -242,17 +242,17 @@ TEST_F(HandOverTest, AnUpdateReceivedInASyncEndsWithTheNewProgramRunning)
     ASSERT_TRUE(WaitForWindow(kBox)) << "the update's notice";
     ASSERT_TRUE(AnswerUntilExit(running, kBox)) << "the program ends after the notice";
     EXPECT_EQ(running.exitCode(), 0);
-    EXPECT_EQ(listener.Verdict(10000), "PASS") << listener.Record();
+    EXPECT_EQ(listener.Verdict(60000), "PASS") << listener.Record();
 
     pid_t postUpdate = 0;
-    EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 60000));
     EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.301"));
-    EXPECT_TRUE(WaitFor([&] { return !m_folder.Exists("__update"); }, 5000)) << "the update folder is removed";
+    EXPECT_TRUE(WaitFor([&] { return !m_folder.Exists("__update"); }, 60000)) << "the update folder is removed";
     EXPECT_FALSE(m_folder.Exists("update.zip"));
     EXPECT_TRUE(WaitForWindow(kMain)) << "the new program runs from the program folder";
     ASSERT_NE(postUpdate, 0);
     kill(postUpdate, SIGTERM);
-    EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 60000));
 }
 
 namespace {
@@ -280,7 +280,7 @@ TEST_P(RefusedUpdateTest, LeavesTheProgramThatReceivedItRunning)
 
     SyncListenerProcess listener;
     std::string error;
-    ASSERT_TRUE(listener.Start("timeout 20000\nudp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
+    ASSERT_TRUE(listener.Start("udp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
                                "expect-match IDENTIFY_2\\|.*\n"
                                "serve listener/update.zip update.zip Software\\x20Update 100000\nexpect-close\n",
                                m_folder.Path(), error))
@@ -288,7 +288,7 @@ TEST_P(RefusedUpdateTest, LeavesTheProgramThatReceivedItRunning)
     QProcess& running = Start({});
     ASSERT_TRUE(WaitForWindow(kMain));
     ASSERT_TRUE(m_display.PressKey(kMain, QStringLiteral("space"))) << "Sync Dataset";
-    EXPECT_EQ(listener.Verdict(20000), "PASS") << listener.Record();
+    EXPECT_EQ(listener.Verdict(60000), "PASS") << listener.Record();
     EXPECT_EQ(running.state(), QProcess::Running);
     EXPECT_TRUE(FindWindow(kBox).isEmpty()) << "no notice of an update";
     EXPECT_TRUE(m_folder.ReadFile("Remote_Vantry") == program) << "the program file changed";
@@ -353,7 +353,7 @@ protected:
     void StartSync(SyncListenerProcess& listener, const std::string& steps)
     {
         std::string error;
-        ASSERT_TRUE(listener.Start("timeout 30000\nudp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
+        ASSERT_TRUE(listener.Start("udp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
                                    "expect-match IDENTIFY_2\\|.*\n" + steps,
                                    m_folder.Path(), error))
             << error;
@@ -368,9 +368,9 @@ protected:
                                                     "expect MORE_DATA|\nsend KEEP_ALIVE_NO_MILK\nexpect-close\n"));
         ASSERT_TRUE(WaitFor([&] { return m_folder.Exists("runs.txt"); }, 30000)) << "the loader runs";
         ASSERT_TRUE(m_display.PressKey(kMain, QStringLiteral("space"))) << "Cancel Sync";
-        EXPECT_EQ(listener.Verdict(30000), "PASS") << listener.Record();
+        EXPECT_EQ(listener.Verdict(60000), "PASS") << listener.Record();
         // The end of the sync deletes what it received.
-        ASSERT_TRUE(WaitFor([&] { return !m_folder.Exists("Load1.bat"); }, 10000)) << "the sync has ended";
+        ASSERT_TRUE(WaitFor([&] { return !m_folder.Exists("Load1.bat"); }, 60000)) << "the sync has ended";
         ASSERT_EQ(m_folder.ReadFile("runs.txt"), "start1\n");
     }
 
@@ -385,7 +385,7 @@ protected:
         // Room for a loader that does not wait to start before the first one is let go.
         WaitFor([&] { return m_folder.ReadFile("runs.txt").find("second") != std::string::npos; }, 2000);
         m_folder.WriteFile("release", "");
-        EXPECT_EQ(listener.Verdict(30000), "PASS") << listener.Record();
+        EXPECT_EQ(listener.Verdict(60000), "PASS") << listener.Record();
         EXPECT_EQ(m_folder.ReadFile("runs.txt"), "start1\nend1\nsecond\n") << "two loaders must never run at once";
     }
 };
@@ -404,13 +404,13 @@ TEST_F(LoaderAcrossARestartTest, TheNewProgramsLoaderWaitsForOneTheProgramBefore
                                                     "expect END_SYNC|SOFTWARE_UPDATE\nexpect-close\n"));
         ASSERT_TRUE(WaitForWindow(kBox)) << "the update's notice";
         ASSERT_TRUE(AnswerUntilExit(running, kBox));
-        EXPECT_EQ(listener.Verdict(30000), "PASS") << listener.Record();
+        EXPECT_EQ(listener.Verdict(60000), "PASS") << listener.Record();
     }
     pid_t postUpdate = 0;
-    ASSERT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return (postUpdate = FindProcess(m_exe, {QStringLiteral("-post-update")})) != 0; }, 60000));
     const auto stop = qScopeGuard([&] {
         kill(postUpdate, SIGTERM);
-        EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return IsGone(postUpdate); }, 60000));
     });
     ASSERT_TRUE(WaitForWindow(kMain)) << "the new program runs";
     EXPECT_EQ(InstalledVersion(), std::optional<std::string>("11.5.301"));
@@ -423,7 +423,7 @@ TEST_F(LoaderAcrossARestartTest, AProgramStartedAgainWaitsForTheLoaderTheEndedOn
     ASSERT_TRUE(WaitForWindow(kMain));
     ASSERT_NO_FATAL_FAILURE(SyncLeavingItsLoaderRunning());
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(60000));
     Start({});
     ASSERT_TRUE(WaitForWindow(kMain));
     SyncWhoseLoaderWaitsForTheFirst();

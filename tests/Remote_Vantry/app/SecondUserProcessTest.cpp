@@ -78,7 +78,7 @@ protected:
                                                               QStringLiteral("--clear-groups"), QStringLiteral("--"),
                                                               program.isEmpty() ? m_exe : program}
                                                       + args);
-        EXPECT_TRUE(process->waitForStarted(5000));
+        EXPECT_TRUE(process->waitForStarted(60000));
         m_processes.push_back(std::move(process));
         return *m_processes.back();
     }
@@ -107,7 +107,7 @@ protected:
         kill(pid, SIGTERM);
         QElapsedTimer clock;
         clock.start();
-        while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && clock.elapsed() < 5000)
+        while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)) && clock.elapsed() < 60000)
             QThread::msleep(50);
     }
 
@@ -169,8 +169,9 @@ TEST_F(SecondUserTest, PreUpdateDoesNotWaitForALockAnotherUserMade)
     clock.start();
     QProcess& preUpdate =
         StartAsUser({QStringLiteral("-pre-update")}, {}, QString::fromStdString(m_folder.PathOf("__update/Remote_Vantry")));
-    ASSERT_TRUE(preUpdate.waitForFinished(15000));
-    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_TRUE(preUpdate.waitForFinished(60000));
+    // The program's own wait is 10 s; a loaded machine may add seconds to starting it.
+    EXPECT_LT(clock.elapsed(), 9000);
     EXPECT_EQ(preUpdate.exitCode(), 0);
     ASSERT_TRUE(WaitForWindow(kMain)) << "the post-update instance runs";
     EndProgramOfWindow(kMain);

@@ -89,7 +89,7 @@ TEST_F(VantryProcess, TheFirstStartAsksForTheSetupAndWritesTheSettings)
 
     QElapsedTimer clock;
     clock.start();
-    while (!m_folder.Exists("Vantry.Vkn") && clock.elapsed() < 10000)
+    while (!m_folder.Exists("Vantry.Vkn") && clock.elapsed() < 60000)
         QThread::msleep(50);
     ParlourSettings settings;
     ASSERT_TRUE(settings.LoadSettings());

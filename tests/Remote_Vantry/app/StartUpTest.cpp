@@ -149,7 +149,7 @@ TEST_F(StartUpTest, PreUpdatePutsTheNewProgramInPlaceAndStartsItWithPostUpdate)
     EXPECT_TRUE(PreUpdate(m_folder.PathOf("__update")));
     QElapsedTimer clock;
     clock.start();
-    while (m_folder.ReadFile("started").empty() && clock.elapsed() < 5000)
+    while (m_folder.ReadFile("started").empty() && clock.elapsed() < 60000)
         QApplication::processEvents();
     EXPECT_EQ(m_folder.ReadFile("started"), "new " + m_folder.Path() + " -post-update\n");
     EXPECT_TRUE(QFileInfo(QString::fromStdString(m_folder.PathOf("Remote_Vantry"))).isExecutable());

@@ -37,7 +37,7 @@ void VantryProcess::TearDown()
     for (auto& process : m_processes) {
         if (process->state() != QProcess::NotRunning) {
             process->kill();
-            process->waitForFinished(5000);
+            process->waitForFinished(60000);
         }
     }
     if (m_oldRuntime.empty())
@@ -60,7 +60,7 @@ QProcess& VantryProcess::Start(const QStringList& args, const QString& program)
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(QString::fromStdString(m_folder.Path()));
     process->start(program.isEmpty() ? m_exe : program, args);
-    EXPECT_TRUE(process->waitForStarted(5000));
+    EXPECT_TRUE(process->waitForStarted(60000));
     m_processes.push_back(std::move(process));
     return *m_processes.back();
 }
@@ -70,7 +70,7 @@ bool VantryProcess::Xdotool(const QStringList& args, QString* output) const
     QProcess xdotool;
     xdotool.setProcessEnvironment(m_display.Environment());
     xdotool.start(QStringLiteral("xdotool"), args);
-    const bool ok = xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
+    const bool ok = xdotool.waitForFinished(60000) && xdotool.exitCode() == 0;
     if (output)
         *output = QString::fromLatin1(xdotool.readAllStandardOutput());
     return ok;
@@ -102,7 +102,7 @@ bool VantryProcess::AnswerUntilExit(QProcess& process, const QString& title, con
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
+    while (clock.elapsed() < 60000) {
         if (process.waitForFinished(300))
             return true;
         m_display.PressKey(title, key);

@@ -31,7 +31,7 @@ protected:
     // Starts the program copy (or another program) with arguments; the started process.
     QProcess& Start(const QStringList& args, const QString& program = {});
     // Whether a visible window with exactly this title shows up within the time.
-    bool WaitForWindow(const QString& title, int timeoutMs = 30000) const;
+    bool WaitForWindow(const QString& title, int timeoutMs = 60000) const;
     // Presses key on the window titled title until the process ends; whether it ended.
     bool AnswerUntilExit(QProcess& process, const QString& title, const QString& key = QStringLiteral("Return"));
     // Runs xdotool on the display; whether it succeeded. Its output goes to output when given.

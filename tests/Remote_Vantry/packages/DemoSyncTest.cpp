@@ -45,7 +45,8 @@ TEST_P(DemoSyncTest, TheRunCommandsSyncReceivesRunsTheLoaderAndUploadsTheMilkFil
     ASSERT_TRUE(m_listener.Start(m_folder.ReadFile("listener/demo-scenario.txt"), m_folder.PathOf("listener"), error,
                                  {QStringLiteral("--bind"), QStringLiteral("127.0.0.1")}))
         << error;
-    EXPECT_EQ(RunSync(60000), "Sync Complete.");
+    // The shipped state intervals make this sync take seconds even alone.
+    EXPECT_EQ(RunSync(120000), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_NE(m_folder.ReadFile("loaded.log").find("loaded 4000 herd lines and 41 feed lines"), std::string::npos);
     EXPECT_TRUE(m_folder.Exists("listener/upload.zip"));

@@ -189,7 +189,7 @@ TEST_F(EarlierLoaderTest, ALoaderThatOutlivesItsSyncIsReapedAsSoonAsItEnds)
     const pid_t loader = SyncLeavingItsLoaderRunning();
     ASSERT_GT(loader, 0);
     m_folder.WriteFile("release", "");
-    EXPECT_TRUE(PumpUntil([loader] { return IsReaped(loader); }, 10000)) << "no zombie stays behind";
+    EXPECT_TRUE(PumpUntil([loader] { return IsReaped(loader); }, 60000)) << "no zombie stays behind";
 }
 
 TEST_F(EarlierLoaderTest, TheNextSyncsLoaderStartsOnlyOnceTheEarlierOneHasEnded)
@@ -198,7 +198,7 @@ TEST_F(EarlierLoaderTest, TheNextSyncsLoaderStartsOnlyOnceTheEarlierOneHasEnded)
     const pid_t first = SyncLeavingItsLoaderRunning();
     ASSERT_GT(first, 0);
     StartSyncWithAnotherLoader();
-    ASSERT_TRUE(PumpUntil([this] { return m_dialog->ArmedTimer() == SyncState::WaitingForExecute; }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return m_dialog->ArmedTimer() == SyncState::WaitingForExecute; }, 60000));
     PumpFor(500);
     const std::string start = "start " + std::to_string(first) + "\n";
     EXPECT_EQ(m_folder.ReadFile("runs.txt"), start) << "two loaders must never run at once";
@@ -206,7 +206,7 @@ TEST_F(EarlierLoaderTest, TheNextSyncsLoaderStartsOnlyOnceTheEarlierOneHasEnded)
     EXPECT_TRUE(m_dialog->grab().save(QStringLiteral(SHOTS_DIR "/sync-earlier-loader.png")));
 
     m_folder.WriteFile("release", "");
-    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_EQ(m_folder.ReadFile("runs.txt"), start + "end " + std::to_string(first) + "\nsecond\n");
@@ -222,7 +222,7 @@ TEST_F(EarlierLoaderTest, AnEarlierLoaderThatRunsOnIsEndedAfterTheLoaderTimeOutT
     m_timeouts["ExecuteRetries"] = "5";
     WriteTimeouts();
     StartSyncWithAnotherLoader();
-    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_TRUE(IsReaped(first)) << "ended with its whole group, as a time-out ends a loader";
@@ -239,7 +239,7 @@ TEST_F(EarlierLoaderTest, ALoaderLeftRunningBeforeARestartIsEndedAfterTheLoaderT
     m_timeouts["ExecuteRetries"] = "5";
     MakeDialog();
     StartSyncWithAnotherLoader();
-    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_TRUE(IsGone(first)) << "ended as a time-out ends a loader, though another program started it";
@@ -257,13 +257,13 @@ TEST_F(EarlierLoaderTest, WhatALoaderLeftRunningHoldsBackTheNextLoaderUntilItEnd
     const std::string runs = m_folder.ReadFile("runs.txt");
     ASSERT_EQ(runs.rfind("start ", 0), 0u) << runs;
     StartSyncWithAnotherLoader();
-    ASSERT_TRUE(PumpUntil([this] { return m_dialog->ArmedTimer() == SyncState::WaitingForExecute; }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return m_dialog->ArmedTimer() == SyncState::WaitingForExecute; }, 60000));
     PumpFor(500);
     EXPECT_EQ(m_folder.ReadFile("runs.txt"), runs) << "what the loader started still runs";
     EXPECT_EQ(OperationText(), "Waiting for the earlier loading process to end...");
 
     m_folder.WriteFile("release", "");
-    EXPECT_TRUE(WaitUntilSyncEnds(15000));
+    EXPECT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     const std::string ran = m_folder.ReadFile("runs.txt");
@@ -307,7 +307,7 @@ TEST_F(LoaderLockTest, AHolderThatMadeItselfUnreadableEndsTheNextSyncWithTheFail
     // Asked to end, it removes its socket.
     const auto endAgent = qScopeGuard([agent] {
         kill(agent, SIGTERM);
-        PumpUntil([agent] { return IsGone(agent); }, 10000);
+        PumpUntil([agent] { return IsGone(agent); }, 60000);
     });
     m_timeouts["ExecuteRetries"] = "5";
     WriteTimeouts();
@@ -370,7 +370,7 @@ TEST_P(StuckLoaderTest, ALoaderAKillCannotEndIsLeftAndTheWindowGoesOn)
     EXPECT_FALSE(m_folder.Exists("runs.txt"));
 
     share.reset();
-    EXPECT_TRUE(PumpUntil([loader] { return IsGone(loader); }, 10000)) << "killed, it ends once the share lets go";
+    EXPECT_TRUE(PumpUntil([loader] { return IsGone(loader); }, 60000)) << "killed, it ends once the share lets go";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, StuckLoaderTest,

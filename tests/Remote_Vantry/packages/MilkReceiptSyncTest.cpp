@@ -109,10 +109,10 @@ TEST_P(MilkReceiptSyncTest, AMilkFileChangedOnceZippedStaysWhole)
     MakeDialog();
     ClickSync();
     // The archive is read before the announcement; the listener pulls it only after.
-    ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nUploadSize > 0 || !m_dialog->m_bSyncInProgress; }, 15000));
+    ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nUploadSize > 0 || !m_dialog->m_bSyncInProgress; }, 60000));
     ASSERT_TRUE(m_dialog->m_bSyncInProgress) << OperationText();
     const std::string changed = GetParam().change(m_folder.PathOf("Milk.dat"), milk);
-    ASSERT_TRUE(WaitUntilSyncEnds(20000)) << OperationText();
+    ASSERT_TRUE(WaitUntilSyncEnds(60000)) << OperationText();
     EXPECT_EQ(OperationText(), "Sync Complete, but the milk file changed during the sync and is kept (Milk.dat).");
     EXPECT_EQ(ListenerVerdict(), "PASS");
     EXPECT_EQ(m_folder.ReadFile("Milk.dat"), changed) << "kept whole for the next sync";

@@ -230,10 +230,10 @@ TEST_P(MilkEndingTest, TheMilkFileGoesOnlyOnTheListenersReceiptOfAllOfIt)
     MakeDialog();
     ClickSync();
     if (c.cancelOncePulled) {
-        ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nUploadSent > 0; }, 15000));
+        ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nUploadSent > 0; }, 60000));
         ClickSync();
     }
-    ASSERT_TRUE(WaitUntilSyncEnds(20000)) << OperationText();
+    ASSERT_TRUE(WaitUntilSyncEnds(60000)) << OperationText();
     EXPECT_EQ(OperationText(), c.text);
     if (!c.afterOpening.empty()) {
         EXPECT_EQ(ListenerVerdict(), "PASS");

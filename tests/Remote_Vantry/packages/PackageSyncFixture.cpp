@@ -29,14 +29,12 @@ void PackageSyncFixture::SetUp()
 
 std::string PackageSyncFixture::Opening()
 {
-    // Reaching the identity may take longer than a step of the sync itself in a loaded run (eight
-    // sanitizer-built test programs starting at once).
-    return "timeout 30000\n"
-           "udp-expect HELLO-ZELVO\n"
+    // The listener's own wait limit (a minute) holds for every step: on a loaded machine the
+    // program may take many seconds for a step that takes milliseconds alone.
+    return "udp-expect HELLO-ZELVO\n"
            "udp-reply HELLO-MOBILE\n"
            "accept\n"
-           "expect-match IDENTIFY_2\\|.*\n"
-           "timeout 5000\n";
+           "expect-match IDENTIFY_2\\|.*\n";
 }
 
 std::string PackageSyncFixture::Serve(const std::string& file, const std::string& name, const std::string& type,

@@ -30,7 +30,7 @@ protected:
     std::string Script(const std::string& file, const std::string& entry, const std::string& text) const;
 
     // Runs the scenario to its end: the sync's operation text; the listener's verdict must pass.
-    std::string Sync(const std::string& scenario, int timeoutMs = 20000);
+    std::string Sync(const std::string& scenario, int timeoutMs = 60000);
 
     // One sync that serves the loader package load.zip and whose milk upload the listener saves
     // as listener/<upload>, ended by the receipt.

@@ -94,8 +94,8 @@ TEST_F(UpdateSyncTest, WhatAnEarlierUpdateLeftDoesNotBlockTheNext)
                   "expect END_SYNC|SOFTWARE_UPDATE\nclose\n");
     MakeDialog();
     m_dialog->m_syncButton->click();
-    ASSERT_TRUE(PumpUntil([this] { return m_processEnds > 0; }, 15000)) << OperationText();
-    ASSERT_TRUE(PumpUntil([this] { return m_folder.Exists("update-args.txt"); }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return m_processEnds > 0; }, 60000)) << OperationText();
+    ASSERT_TRUE(PumpUntil([this] { return m_folder.Exists("update-args.txt"); }, 60000));
     EXPECT_EQ(m_folder.ReadFile("update-args.txt"), "-pre-update\n");
     EXPECT_FALSE(m_folder.Exists("__update/Herd"));
     EXPECT_EQ(m_folder.ReadFile("Herd/Cows.dat"), "cows");
@@ -112,7 +112,7 @@ TEST_F(UpdateSyncTest, UnpackedUpdateIsAnnouncedAndHandedOverAndTheProcessEnds)
                   "expect END_SYNC|SOFTWARE_UPDATE\nsilence 300\nclose\n");
     MakeDialog();
     m_dialog->m_syncButton->click();
-    ASSERT_TRUE(PumpUntil([this] { return m_processEnds > 0; }, 15000)) << OperationText();
+    ASSERT_TRUE(PumpUntil([this] { return m_processEnds > 0; }, 60000)) << OperationText();
     EXPECT_EQ(m_processEnds, 1);
     ASSERT_EQ(m_boxes.Texts(), std::vector<std::string>{kNotice});
     EXPECT_EQ(m_boxes.Boxes().front().buttons, BoxButtons::Ok);
@@ -122,7 +122,7 @@ TEST_F(UpdateSyncTest, UnpackedUpdateIsAnnouncedAndHandedOverAndTheProcessEnds)
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_EQ(m_folder.ReadFile("__update/Readme.txt"), "new version");
     EXPECT_FALSE(m_folder.Exists("update.zip")) << "the update's archive goes once unpacked";
-    ASSERT_TRUE(PumpUntil([this] { return m_folder.Exists("update-args.txt"); }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return m_folder.Exists("update-args.txt"); }, 60000));
     EXPECT_EQ(m_folder.ReadFile("update-args.txt"), "-pre-update\n");
     EXPECT_EQ(m_folder.ReadFile("update-cwd.txt"), m_folder.Path() + "\n") << "started from the program folder";
     EXPECT_EQ(ListenerVerdict(), "PASS") << "exactly END_SYNC|SOFTWARE_UPDATE, no MORE_DATA|";
@@ -199,7 +199,7 @@ TEST_F(UpdateSyncTest, ListenerClosingWhileTheNoticeIsOpenLeavesTheDataOfTheSync
     });
     MakeDialog();
     m_dialog->m_syncButton->click();
-    ASSERT_TRUE(PumpUntil([this] { return m_processEnds > 0; }, 15000)) << OperationText();
+    ASSERT_TRUE(PumpUntil([this] { return m_processEnds > 0; }, 60000)) << OperationText();
     EXPECT_TRUE(herdWhileOpen) << "the sync was ended: " << textWhileOpen;
     EXPECT_NE(textWhileOpen, "The connection was terminated.");
     EXPECT_EQ(m_folder.ReadFile("Herd.dat"), "herd");

@@ -53,7 +53,7 @@ TEST_F(UploadDeliverySyncTest, APieceTheListenerNeverTakesEndsTheSyncWithTheWind
     });
     clock.start();
     beat.start(20);
-    EXPECT_EQ(RunSync(20000), "Connection timeout while sending Milk Data.");
+    EXPECT_EQ(RunSync(60000), "Connection timeout while sending Milk Data.");
     // A blocking send would hold the window for as long as the listener stalls (4 s) or longer.
     EXPECT_LT(longestGap, 3000) << "the window answered nothing while a piece waited";
     EXPECT_LT(m_dialog->m_nUploadSent, m_dialog->m_nUploadSize);

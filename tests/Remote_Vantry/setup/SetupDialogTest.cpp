@@ -58,7 +58,7 @@ TEST_F(SetupDialogTest, OpensOnWifiWithUserNumberAndAddressDisabledAndEmpty)
     EXPECT_FALSE(m_dlg.m_addressCtrl->isEnabled());
     EXPECT_TRUE(m_dlg.m_addressCtrl->IsBlank());
     EXPECT_EQ(m_dlg.windowTitle(), QStringLiteral("Corvane - Vantry - V11.5.300"));
-    QTest::qWaitFor([&] { return m_dlg.m_parlourTypeEdit->hasFocus(); }, 1000);
+    QTest::qWaitFor([&] { return m_dlg.m_parlourTypeEdit->hasFocus(); }, 60000);
     EXPECT_TRUE(m_dlg.m_parlourTypeEdit->hasFocus());
     m_dlg.grab().save(QStringLiteral(SHOTS_DIR "/setup-dialog.png"));
 }

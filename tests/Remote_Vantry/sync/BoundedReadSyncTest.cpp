@@ -40,7 +40,7 @@ const char* const kIdleEnd = "Connection timeout while waiting for Data.";
 
 TEST_P(BoundedReadSyncTest, EndsWithItsTextHoldingLittle)
 {
-    StartListener("timeout 5000\nquiet 100\nudp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
+    StartListener("quiet 100\nudp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\n"
                   "expect-match IDENTIFY_2\\|.*\n" + GetParam().steps);
     MakeDialog();
     size_t mostWaiting = 0;
@@ -51,7 +51,7 @@ TEST_P(BoundedReadSyncTest, EndsWithItsTextHoldingLittle)
         longestPartial = std::max(longestPartial, m_dialog->m_tcpSocket.m_strPartial.size());
     });
     sample.start(5);
-    EXPECT_EQ(RunSync(15000), GetParam().expected);
+    EXPECT_EQ(RunSync(), GetParam().expected);
     EXPECT_LE(mostWaiting, 5000 + CSyncSocket::kMostWaitingMessages) << "one read's messages at most";
     EXPECT_LE(longestPartial, CSyncSocket::kLongestMessage);
     EXPECT_EQ(ListenerVerdict(), "PASS");

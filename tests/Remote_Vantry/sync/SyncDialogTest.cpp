@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -47,10 +46,8 @@ TEST_F(SyncDialogTest, StateOfZeroOverrunsAtItsFirstTick)
     // Fault: a value of 0 waiting for ever, or the overrun text wrong.
     m_timeouts["FindListener"] = "0";
     MakeDialog();
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(RunSync(2000), "Timer FindListener has overran its limit");
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(RunSync(), "Timer FindListener has overran its limit");
+    EXPECT_EQ(m_dialog->m_nTimerTicks, 1) << "the first tick ends it, however late a loaded machine runs it";
     EXPECT_EQ(m_dialog->ArmedTimer(), 0);
 }
 

@@ -29,7 +29,7 @@ protected:
     {
         if (m_program.state() != QProcess::NotRunning) {
             m_program.kill();
-            m_program.waitForFinished(5000);
+            m_program.waitForFinished(60000);
         }
     }
     // Presses a key in the sync dialog, trying while the window is still coming up; a sanitizer
@@ -58,7 +58,7 @@ TEST_F(SyncProgramTest, SpaceStartsAWholeSyncAndEscapeEndsTheProgram)
     m_program.setProcessEnvironment(environment);
     m_program.setWorkingDirectory(QString::fromStdString(m_folder.Path()));
     m_program.start(QString::fromStdString(m_folder.PathOf("Remote_Vantry")), {});
-    ASSERT_TRUE(m_program.waitForStarted(5000));
+    ASSERT_TRUE(m_program.waitForStarted(60000));
 
     ASSERT_TRUE(PressKey(QStringLiteral("space"))) << "the sync dialog did not show";
     PumpFor(800);
@@ -68,7 +68,7 @@ TEST_F(SyncProgramTest, SpaceStartsAWholeSyncAndEscapeEndsTheProgram)
     EXPECT_TRUE(m_display.Screenshot(QStringLiteral(SHOTS_DIR "/program-complete.png")));
 
     ASSERT_TRUE(PressKey(QStringLiteral("Escape")));
-    ASSERT_TRUE(m_program.waitForFinished(5000));
+    ASSERT_TRUE(m_program.waitForFinished(60000));
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0);
 }

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QTimer>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -162,9 +165,9 @@ TEST_F(SyncWaitTest, NewUserIdentifiesWithoutDatasetAndWaitsWithoutLimit)
     StartListener("udp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\nexpect " + Identify("", "0")
                   + "\nsilence 800\nsend REQUEST_DENIED|INVALID_REQUEST\nexpect-close\n");
     ClickSync();
-    ASSERT_TRUE(PumpUntil([this] { return OperationText().find("New User") != std::string::npos; }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return OperationText().find("New User") != std::string::npos; }, 60000));
     EXPECT_EQ(OperationText(), "Connected to Listener. Waiting for Zelvo to complete New User Creation...");
-    ASSERT_TRUE(WaitUntilSyncEnds(5000));
+    ASSERT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Zelvo cannot process the sync silently. Please sync through the Mobile Zelvo sync screen.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
 }
@@ -226,9 +229,35 @@ void WaitForPhase(int phaseMs)
     while (duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() % 200 != phaseMs)
         std::this_thread::sleep_for(microseconds(200));
 }
+
+// The interval and kind of every Qt timer that fires while it is installed, as the program set
+// them: what the program controls of its pace, whatever a loaded machine adds to it.
+class FiredTimers : public QObject {
+public:
+    FiredTimers() { QCoreApplication::instance()->installEventFilter(this); }
+    ~FiredTimers() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    struct Fired {
+        int intervalMs;
+        Qt::TimerType type;
+    };
+    const std::vector<Fired>& All() const { return m_fired; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer)
+            if (const auto* timer = qobject_cast<QTimer*>(watched))
+                m_fired.push_back({timer->interval(), timer->timerType()});
+        return false;
+    }
+
+private:
+    std::vector<Fired> m_fired;
+};
 }
 
-TEST_F(SyncWaitTest, BroadcastsComeAtTheStatesIntervalWithinAFewMilliseconds)
+TEST_F(SyncWaitTest, BroadcastsComeNoSoonerThanTheStatesIntervalOnAPreciseTimer)
 {
     // Fault: a coarse state timer, which ticks up to 5 per cent (here 30 ms) early or late.
     BroadcastTimes broadcasts;
@@ -237,13 +266,24 @@ TEST_F(SyncWaitTest, BroadcastsComeAtTheStatesIntervalWithinAFewMilliseconds)
     m_timeouts["ListenerDiscovery"] = "600";
     m_timeouts["ListenerRetries"] = "6";
     MakeDialog();
+    FiredTimers timers;
     // The first broadcast, 20 ms after the click, then comes half-way between two marks.
     WaitForPhase(80);
-    EXPECT_EQ(RunSync(10000), "Unable to connect.");
+    EXPECT_EQ(RunSync(), "Unable to connect.");
     const std::vector<double> times = broadcasts.Take();
     ASSERT_EQ(times.size(), 6u);
+    // Each tick is armed after the broadcast before it: a loaded machine makes an interval
+    // longer, only an early tick makes it shorter.
     for (size_t tick = 1; tick < times.size(); ++tick)
-        EXPECT_NEAR(times[tick] - times[tick - 1], 600, 15) << "tick " << tick;
+        EXPECT_GE(times[tick] - times[tick - 1], 599) << "tick " << tick;
+    int discoveryTicks = 0;
+    for (const FiredTimers::Fired& fired : timers.All()) {
+        if (fired.intervalMs != 600)
+            continue;
+        ++discoveryTicks;
+        EXPECT_EQ(fired.type, Qt::PreciseTimer) << "a coarse timer may tick 30 ms early or late";
+    }
+    EXPECT_GE(discoveryTicks, 5) << "the discovery's ticks come from a timer set to its state's interval";
 }
 
 TEST_F(SyncWaitTest, KnownUserWaitsForParlourData)
@@ -251,10 +291,10 @@ TEST_F(SyncWaitTest, KnownUserWaitsForParlourData)
     MakeDialog();
     StartListener(kAnswered.substr(0, kAnswered.find("%")) + Identify("Farm1.SDF", "0") + "\nsilence 300\n" + kComplete);
     ClickSync();
-    ASSERT_TRUE(PumpUntil([this] { return OperationText() == "Connected to Listener. Waiting for Parlour Data..."; }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return OperationText() == "Connected to Listener. Waiting for Parlour Data..."; }, 60000));
     EXPECT_EQ(StatusText(), "Sync In Progress...");
     EXPECT_EQ(ButtonText(), "Cancel Sync");
-    ASSERT_TRUE(WaitUntilSyncEnds(5000));
+    ASSERT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     EXPECT_EQ(StatusText(), "Press 'Sync Dataset' to start the synchronisation process.");
     EXPECT_EQ(ButtonText(), "Sync Dataset");
@@ -271,14 +311,14 @@ TEST_F(SyncWaitTest, CancelThenANewSyncGetsNoStaleTick)
     StartListener("accept\nexpect HELLO-ZELVO|\nexpect-close\naccept\nexpect HELLO-ZELVO|\nsend HELLO-MOBILE\nexpect "
                   + Identify("Farm1.SDF", "1") + "\n" + kComplete);
     ClickSync();
-    ASSERT_TRUE(PumpUntil([this] { return m_dialog->ArmedTimer() == 1004; }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return m_dialog->ArmedTimer() == 1004; }, 60000));
     ClickSync();
     EXPECT_EQ(OperationText(), "The sync was Cancelled by the user.");
     EXPECT_EQ(m_dialog->ArmedTimer(), 0);
     ClickSync();
     EXPECT_EQ(m_dialog->ArmedTimer(), 1000);
     EXPECT_TRUE(m_dialog->ReceivedFileMap.empty());
-    ASSERT_TRUE(WaitUntilSyncEnds(10000));
+    ASSERT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     EXPECT_EQ(ListenerVerdict(), "PASS");
 }

@@ -41,10 +41,11 @@ TEST_F(SyncScreenshotsTest, SearchingWaitingErrorAndComplete)
     Shoot("idle");
 
     ClickSync();
-    ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nBroadcasts >= 3; }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_nBroadcasts >= 3; }, 60000));
     const int frameBefore = m_dialog->m_animation->movie()->currentFrameNumber();
+    EXPECT_TRUE(PumpUntil([&] { return m_dialog->m_animation->movie()->currentFrameNumber() != frameBefore; }, 60000))
+        << "the animation plays";
     Shoot("searching");
-    EXPECT_NE(m_dialog->m_animation->movie()->currentFrameNumber(), frameBefore) << "the animation plays";
     ClickSync();
 
     StartListener("udp-expect HELLO-ZELVO\nudp-reply REQUEST_DENIED|SYNC_BUSY\n");
@@ -55,9 +56,9 @@ TEST_F(SyncScreenshotsTest, SearchingWaitingErrorAndComplete)
     StartListener("udp-expect HELLO-ZELVO\nudp-reply HELLO-MOBILE\naccept\nexpect " + Identify("Farm1.SDF", "0")
                   + "\nsilence 1000\nsend REQUEST_DENIED|NO_MORE_DATA\nexpect-close\n");
     ClickSync();
-    ASSERT_TRUE(PumpUntil([this] { return OperationText() == "Connected to Listener. Waiting for Parlour Data..."; }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return OperationText() == "Connected to Listener. Waiting for Parlour Data..."; }, 60000));
     Shoot("waiting");
-    ASSERT_TRUE(WaitUntilSyncEnds(5000));
+    ASSERT_TRUE(WaitUntilSyncEnds(60000));
     EXPECT_EQ(OperationText(), "Sync Complete.");
     Shoot("complete");
     EXPECT_EQ(ListenerVerdict(), "PASS");

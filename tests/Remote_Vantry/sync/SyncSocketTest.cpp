@@ -59,7 +59,7 @@ public:
         m_fd = -1;
     }
     // What the client sent within timeoutMs.
-    std::string Read(size_t count, int timeoutMs = 2000)
+    std::string Read(size_t count, int timeoutMs = 60000)
     {
         std::string got;
         while (got.size() < count) {
@@ -96,13 +96,13 @@ protected:
         ASSERT_TRUE(m_socket.Create());
         m_socket.Connect("127.0.0.1", m_peer.Port());
         m_peer.Accept();
-        ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_bListenerConnected; }, 2000));
+        ASSERT_TRUE(PumpUntil([this] { return m_dialog->m_bListenerConnected; }, 60000));
     }
     // Waits (without serving events, so no close report runs) until the bytes are readable.
     void WaitForBytes()
     {
         pollfd p{m_socket.GetSocketHandle(), POLLIN, 0};
-        ASSERT_EQ(poll(&p, 1, 2000), 1);
+        ASSERT_EQ(poll(&p, 1, 60000), 1);
     }
     struct Read {
         int status;
@@ -266,7 +266,7 @@ TEST_F(SyncSocketTest, ListenerCloseEndsTheSyncAfterTheData)
     PumpFor(100);
     EXPECT_TRUE(m_dialog->m_bSyncInProgress) << "the data comes first";
     EXPECT_EQ(ReadOnce().message, "REQUEST_DENIED|NO_MORE_DATA");
-    ASSERT_TRUE(PumpUntil([this] { return !m_dialog->m_bSyncInProgress; }, 2000));
+    ASSERT_TRUE(PumpUntil([this] { return !m_dialog->m_bSyncInProgress; }, 60000));
     EXPECT_EQ(OperationText(), "The connection was terminated.");
 }
 
@@ -308,10 +308,11 @@ TEST_F(SyncSocketTest, APieceTheSocketCannotTakeAtOnceFollowsFromTheEventLoop)
     ASSERT_TRUE(m_socket.SendWhole(piece.data(), int(piece.size())));
     EXPECT_GT(m_socket.UnsentBytes(), 0) << "the peer reads nothing yet";
     std::string got;
-    for (int rounds = 0; rounds < 2000 && got.size() < piece.size(); ++rounds) {
-        PumpFor(2);
-        got += m_peer.Read(piece.size() - got.size(), 5);
-    }
+    // The event loop sends the rest while the peer takes what has come.
+    PumpUntil([&] {
+        got += m_peer.Read(piece.size() - got.size(), 0);
+        return got.size() == piece.size();
+    }, 60000);
     EXPECT_EQ(got.size(), piece.size());
     EXPECT_TRUE(got == piece) << "the piece arrives whole and in order";
     EXPECT_EQ(m_socket.UnsentBytes(), 0);

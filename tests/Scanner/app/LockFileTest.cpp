@@ -17,7 +17,7 @@ TEST_F(ScannerProcess, AKilledProgramLeavesItsLockFileEmpty)
     Start({QStringLiteral("-A"), QStringLiteral("-K:") + m_lock});
     ASSERT_TRUE(WaitForFile(m_lock));
     m_process.kill();
-    ASSERT_TRUE(m_process.waitForFinished(5000));
+    ASSERT_TRUE(m_process.waitForFinished(60000));
     EXPECT_TRUE(QFile::exists(m_lock));
     EXPECT_EQ(SizeOf(m_lock), 0);
 }

@@ -18,7 +18,7 @@ void ScannerProcess::TearDown()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(60000);
     }
 }
 
@@ -35,14 +35,14 @@ void ScannerProcess::InstallInto(const std::string& relativeFolder)
 void ScannerProcess::Start(const QStringList& args)
 {
     m_process.start(m_exe, args);
-    ASSERT_TRUE(m_process.waitForStarted(5000));
+    ASSERT_TRUE(m_process.waitForStarted(60000));
 }
 
 bool ScannerProcess::AnswerBoxesUntilExit()
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
+    while (clock.elapsed() < 60000) {
         if (m_process.waitForFinished(300))
             return true;
         m_display.PressKey(QStringLiteral("Scanner"), QStringLiteral("Return"));
@@ -54,7 +54,7 @@ bool ScannerProcess::WaitForFile(const QString& path)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 15000) {
+    while (clock.elapsed() < 60000) {
         if (QFile::exists(path))
             return true;
         QThread::msleep(50);

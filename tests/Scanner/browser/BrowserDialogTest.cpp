@@ -138,7 +138,7 @@ TEST_F(BrowserTest, DisconnectReleasesTheHostAndANewOneIsGreeted)
     ConnectHost();
     // Whatever follows DISCONNECT in the same segment is not read.
     ASSERT_TRUE(m_host->SendRaw(std::string("DISCONNECT") + '\0' + "SET_INVOICE:12,INV7" + '\0'));
-    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->m_pConnection; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->m_pConnection; }, 60000));
     EXPECT_FALSE(m_host->NextMessage(300).has_value());
     EXPECT_TRUE(m_host->PeerClosed());
     EXPECT_TRUE(m_dlg->m_pageMap.empty());
@@ -153,8 +153,8 @@ TEST_F(BrowserTest, ASecondHostIsRefusedAndTheFirstKeepsWorking)
     OpenBrowser();
     ConnectHost();
     HostPeer intruder([] { QCoreApplication::processEvents(); });
-    ASSERT_TRUE(intruder.Connect("127.0.0.1", m_port, 3000));
-    EXPECT_FALSE(intruder.NextMessage(500).has_value());
+    ASSERT_TRUE(intruder.Connect("127.0.0.1", m_port, 60000));
+    EXPECT_FALSE(intruder.NextMessage(60000).has_value()) << "closed at once, or never";
     EXPECT_TRUE(intruder.PeerClosed());
     SendAndWait("SET_INVOICE:12,INV7", [&] { return m_dlg->m_pageMap.size() == 3; });
 }
@@ -164,7 +164,7 @@ TEST_F(BrowserTest, CloseDownEndsTheDialog)
     OpenBrowser();
     ConnectHost();
     Send("CLOSE_DOWN");
-    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->isVisible(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->isVisible(); }, 60000));
     EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
 }
 

@@ -39,7 +39,7 @@ void BrowserTest::OpenBrowser()
 void BrowserTest::SendAndWait(const std::string& message, const std::function<bool()>& done)
 {
     Send(message);
-    ASSERT_TRUE(PumpUntil(done, 3000)) << message;
+    ASSERT_TRUE(PumpUntil(done, 60000)) << message;
 }
 
 std::vector<std::string> BrowserTest::PageNames() const

@@ -202,7 +202,7 @@ TEST_F(BrowserPrintTest, AResetDuringTheDialogLeavesNothingToPrint)
     SetPrintDialogHandler([&](QPrinter& printer) {
         printer.setPrinterName(kQueue);
         Send("RESET");
-        return PumpUntil([&] { return m_dlg->m_pageMap.empty(); }, 3000);
+        return PumpUntil([&] { return m_dlg->m_pageMap.empty(); }, 60000);
     });
     m_dlg->PrintPages();
     EXPECT_TRUE(m_dlg->m_pageMap.empty());

@@ -32,7 +32,8 @@
 using namespace std::string_literals;
 
 namespace {
-constexpr int kWaitMs = 3000;
+// Generous: a loaded machine may hold the dialog back for seconds; a passing run never waits it out.
+constexpr int kWaitMs = 60000;
 
 // A host-driven dialog reduced to its host link: the one-connection rule, the read pass and a
 // small command table ("PING" answers "PONG:<argument>", "DROP" releases the connection,
@@ -202,10 +203,10 @@ TEST(HostLinkTest, HostClosingMidMessageDispatchesNothingAndDoesNotSpin)
     QTimer ui;
     QObject::connect(&ui, &QTimer::timeout, [&] { ++ticks; });
     ui.start(10);
-    PumpFor(300);
+    // However slowly a loaded machine runs the loop, a spinning link makes many passes meanwhile.
+    EXPECT_TRUE(PumpUntil([&] { return ticks >= 15; }, kWaitMs)) << "the event loop stays responsive";
     EXPECT_TRUE(handler.dispatched.empty());
     EXPECT_LE(handler.passes, 2) << "one pass to see the end of file, then silence";
-    EXPECT_GE(ticks, 15) << "the event loop stays responsive";
     EXPECT_TRUE(handler.m_pConnection) << "a host that went away stays held";
 }
 
@@ -231,7 +232,7 @@ TEST(HostLinkTest, HostThatWentAwayStaysHeldAndLaterHostsAreRefused)
     PumpFor(50);
     HostPeer later(ServeEvents());
     ASSERT_TRUE(later.Connect("127.0.0.1", handler.Port(), kWaitMs));
-    EXPECT_EQ(later.NextMessage(500), std::nullopt);
+    EXPECT_EQ(later.NextMessage(kWaitMs), std::nullopt);
     EXPECT_TRUE(later.PeerClosed());
     EXPECT_EQ(handler.accepted, 1);
 }
@@ -394,7 +395,7 @@ TEST(HostLinkTest, MessagesLongerThan64KiBAreDroppedAndTheConnectionStays)
     std::vector<std::string> replies;
     QElapsedTimer clock;
     clock.start();
-    while (replies.size() < 3 && clock.elapsed() < 10 * kWaitMs) {
+    while (replies.size() < 3 && clock.elapsed() < kWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (auto reply = host->NextMessage(2))
             replies.push_back(*reply);
@@ -424,7 +425,7 @@ TEST(HostLinkTest, PastEightOpenBoxesTheHostWaitsUntilOneCloses)
         return IDOK;
     });
     ASSERT_TRUE(host->SendRaw("BOX\0"s));
-    const bool allShown = PumpUntil([&] { return shown == kBoxes && OpenBoxCount() == 0; }, 20 * kWaitMs);
+    const bool allShown = PumpUntil([&] { return shown == kBoxes && OpenBoxCount() == 0; }, kWaitMs);
     SetBoxHandler({});
     EXPECT_TRUE(allShown) << shown << " boxes shown";
     EXPECT_EQ(mostOpen, 9);

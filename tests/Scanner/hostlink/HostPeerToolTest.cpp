@@ -69,16 +69,16 @@ PeerRun RunPeer(const QStringList& arguments, const QByteArray& input = {}, Inpu
 {
     QProcess peer;
     peer.start(HOST_PEER_PATH, arguments);
-    EXPECT_TRUE(peer.waitForStarted(5000));
+    EXPECT_TRUE(peer.waitForStarted(60000));
     if (!input.isNull()) {
         peer.write(input);
         if (after == Input::Closed)
             peer.closeWriteChannel();
     }
-    EXPECT_TRUE(PumpUntil([&] { return peer.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return peer.state() == QProcess::NotRunning; }, 60000));
     if (peer.state() != QProcess::NotRunning) {
         peer.kill();
-        peer.waitForFinished(5000);
+        peer.waitForFinished(60000);
     }
     return {peer.exitCode(), peer.readAllStandardOutput().toStdString(), peer.readAllStandardError().toStdString()};
 }

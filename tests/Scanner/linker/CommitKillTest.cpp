@@ -73,12 +73,12 @@ public:
         m_holder.start("unshare", {"-m", "--propagation", "private", "sh", "-c",
                                    "mount -t tmpfs -o size=256m tmpfs \"$0\" && echo mounted && exec sleep 3600",
                                    QString::fromStdString(mountPoint)});
-        if (!m_holder.waitForStarted(5000)) {
+        if (!m_holder.waitForStarted(60000)) {
             m_error = "unshare cannot be started";
             return;
         }
         QByteArray said;
-        while (!said.contains("mounted") && m_holder.waitForReadyRead(5000))
+        while (!said.contains("mounted") && m_holder.waitForReadyRead(60000))
             said += m_holder.readAll();
         m_mounted = said.contains("mounted");
         if (!m_mounted)
@@ -87,7 +87,7 @@ public:
     ~PrivateTmpfs()
     {
         m_holder.kill();
-        m_holder.waitForFinished(5000);
+        m_holder.waitForFinished(60000);
     }
     bool Mounted() const { return m_mounted; }
     const std::string& Error() const { return m_error; }
@@ -134,12 +134,12 @@ TEST(CommitKillTest, NoPageIsLostWhenTheProgramIsKilledMidCommit)
         CommitStore store;
         QProcess child;
         store.Start(child);
-        ASSERT_TRUE(child.waitForReadyRead(5000));
+        ASSERT_TRUE(child.waitForReadyRead(60000));
         const auto ready = std::chrono::steady_clock::now();
         while (!child.readAllStandardOutput().contains("done"))
-            ASSERT_TRUE(child.waitForReadyRead(5000));
+            ASSERT_TRUE(child.waitForReadyRead(60000));
         commitTime = std::chrono::steady_clock::now() - ready;
-        ASSERT_TRUE(child.waitForFinished(5000));
+        ASSERT_TRUE(child.waitForFinished(60000));
         ASSERT_EQ(child.exitCode(), 0);
         ASSERT_EQ(store.Moved(), kPages);
     }
@@ -151,10 +151,10 @@ TEST(CommitKillTest, NoPageIsLostWhenTheProgramIsKilledMidCommit)
         CommitStore store;
         QProcess child;
         store.Start(child);
-        ASSERT_TRUE(child.waitForReadyRead(5000));
+        ASSERT_TRUE(child.waitForReadyRead(60000));
         SpinFor(std::chrono::nanoseconds(delay(random)));
         child.kill();
-        ASSERT_TRUE(child.waitForFinished(5000));
+        ASSERT_TRUE(child.waitForFinished(60000));
 
         for (int i = 0; i < kPages; ++i) {
             const bool left = store.folder.Exists(store.unprocessed + "/" + PageName(i));
@@ -211,18 +211,18 @@ TEST(CommitKillTest, AcrossFileSystemsEveryPageStaysWholeAndTheNextCommitFinishe
 
         QProcess child;
         runChild(child, from, to);
-        ASSERT_TRUE(child.waitForReadyRead(5000));
+        ASSERT_TRUE(child.waitForReadyRead(60000));
         const auto ready = std::chrono::steady_clock::now();
         if (run == 0) {
             // The first run goes to the end and times the commit.
-            ASSERT_TRUE(child.waitForFinished(10000));
+            ASSERT_TRUE(child.waitForFinished(60000));
             commitTime = std::chrono::steady_clock::now() - ready;
             ASSERT_EQ(child.exitCode(), 0);
         } else {
             SpinFor(std::chrono::nanoseconds(
                 std::uniform_int_distribution<long long>(0, commitTime.count())(random)));
             child.kill();
-            ASSERT_TRUE(child.waitForFinished(5000));
+            ASSERT_TRUE(child.waitForFinished(60000));
         }
 
         int moved = 0;
@@ -245,7 +245,7 @@ TEST(CommitKillTest, AcrossFileSystemsEveryPageStaysWholeAndTheNextCommitFinishe
         // The host commits the same pages again: everything ends in the invoice folder, whole.
         QProcess again;
         runChild(again, from, to);
-        ASSERT_TRUE(again.waitForFinished(10000));
+        ASSERT_TRUE(again.waitForFinished(60000));
         EXPECT_EQ(again.exitCode(), 0) << "run " << run;
         EXPECT_TRUE(ListPageFiles(from).empty()) << "run " << run;
         for (int i = 0; i < kBigPages; ++i) {

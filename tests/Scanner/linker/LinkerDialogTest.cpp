@@ -82,7 +82,7 @@ TEST_F(LinkerTest, TheRoadOfOneRequest)
     EXPECT_EQ(m_dlg->m_edInvoice->text(), "");
 
     Send("CLOSE_DOWN");
-    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->isVisible(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !m_dlg->isVisible(); }, 60000));
     EXPECT_EQ(m_dlg->result(), QDialog::Rejected);
     EXPECT_TRUE(m_boxes.Texts().empty());
 }
@@ -162,8 +162,8 @@ TEST_F(LinkerTest, ASecondHostIsRefusedAndTheFirstKeepsWorking)
     OpenLinker();
     ConnectHost();
     HostPeer intruder([] { QCoreApplication::processEvents(); });
-    ASSERT_TRUE(intruder.Connect("127.0.0.1", m_port, 3000));
-    EXPECT_FALSE(intruder.NextMessage(500).has_value());
+    ASSERT_TRUE(intruder.Connect("127.0.0.1", m_port, 60000));
+    EXPECT_FALSE(intruder.NextMessage(60000).has_value()) << "closed at once, or never";
     EXPECT_TRUE(intruder.PeerClosed());
 
     Send("SET_SUPPLIER:42");
@@ -217,12 +217,12 @@ TEST_F(LinkerTest, HostCommandsRunWhileABoxIsOpen)
     SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons, const std::string&) {
         // The box's own loop serves the host: the next command runs before the box is closed.
         Send("LINK_NEXT");
-        if (auto message = m_host->NextMessage(3000))
+        if (auto message = m_host->NextMessage(60000))
             duringBox.push_back(*message);
         return IDOK;
     });
     Send("UNLINK_THIS");
-    EXPECT_TRUE(PumpUntil([&] { return !duringBox.empty(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !duringBox.empty(); }, 60000));
     EXPECT_EQ(duringBox, std::vector<std::string> {"CONTROL_STATE:1UN-JOIN;1JOIN;1;1;1"});
     EXPECT_EQ(m_dlg->m_link.LastLinked(), 1);
 }
@@ -471,7 +471,7 @@ TEST_F(LinkerTest, DeleteAnsweredAfterTheListChangedDeletesOnlyThePageAskedAbout
     SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons, const std::string&) {
         Send("SET_INVOICE_ID:INV 1");
         Send("COMMIT_LINKS");
-        PumpUntil([&] { return m_dlg->m_scans.size() == 3; }, 3000);
+        PumpUntil([&] { return m_dlg->m_scans.size() == 3; }, 60000);
         return IDYES;
     });
     m_dlg->m_btnDelete->click();
@@ -495,7 +495,7 @@ TEST_F(LinkerTest, DeleteAnsweredAfterAReloadStillDeletesThatPage)
     Next();
     SetBoxHandler([&](const std::string&, BoxIcon, BoxButtons, const std::string&) {
         Send("SET_SUPPLIER:42");  // the same pages again, the range back at p001
-        PumpUntil([&] { return m_dlg->m_link.Current() == 1; }, 3000);
+        PumpUntil([&] { return m_dlg->m_link.Current() == 1; }, 60000);
         return IDYES;
     });
     m_dlg->m_btnDelete->click();

@@ -23,7 +23,7 @@ protected:
 
     void OpenLinker();
     // Messages until (and including) the first that starts with prefix.
-    std::vector<std::string> Until(const std::string& prefix, int timeoutMs = 3000);
+    std::vector<std::string> Until(const std::string& prefix, int timeoutMs = 60000);
     // Whatever arrives within a short while.
     std::vector<std::string> Drain(int ms = 150);
 

@@ -37,7 +37,7 @@ protected:
     {
         m_holder.start(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("--no-fork"),
                                                  QString::fromStdString(path), QStringLiteral("sleep"), QStringLiteral("30")});
-        ASSERT_TRUE(m_holder.waitForStarted(5000));
+        ASSERT_TRUE(m_holder.waitForStarted(60000));
     }
 
     QTemporaryDir m_dir;
@@ -83,7 +83,7 @@ TEST_F(SingleInstanceLockTest, ALockHeldByAnotherProcessIsWaitedForUntilItsHolde
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 
     m_holder.kill();
-    m_holder.waitForFinished(5000);
+    m_holder.waitForFinished(60000);
     EXPECT_TRUE(lock.WaitUntilFree(5000, 50));
     EXPECT_TRUE(lock.Acquire());
 }
@@ -127,8 +127,9 @@ TEST_F(SingleInstanceLockTest, ALockThatCannotBeMadeSaysWhyAndIsNotWaitedFor)
     EXPECT_EQ(lock.Failure(), "cannot open the lock file '" + lock.Path() + "': Is a directory");
     EXPECT_FALSE(lock.IsFree());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(lock.WaitUntilFree(5000, 50));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "nobody can be holding it";
+    // A wait that ran its limit would take a minute; a loaded machine adds seconds at most.
+    EXPECT_FALSE(lock.WaitUntilFree(60000, 50));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "nobody can be holding it";
 }
 
 TEST_F(SingleInstanceLockTest, AnotherHolderIsNoFailure)

@@ -122,7 +122,7 @@ protected:
     }
     ProbeSocket& WaitForConnection()
     {
-        EXPECT_TRUE(PumpUntil([&] { return !m_accepted.empty(); }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return !m_accepted.empty(); }, 60000));
         return *m_accepted.back();
     }
 
@@ -162,7 +162,7 @@ TEST_F(AsyncSocketTest, NotifiesAgainWhileDataIsWaiting)
             got.append(buffer, static_cast<size_t>(n));
     };
     client.Write(std::string(1000, 'x'));
-    ASSERT_TRUE(PumpUntil([&] { return got.size() == 1000; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return got.size() == 1000; }, 60000));
     EXPECT_EQ(connection.receives, 10);
     PumpFor(100);
     EXPECT_EQ(connection.receives, 10) << "no notification without data";
@@ -174,13 +174,15 @@ TEST_F(AsyncSocketTest, NoFurtherNotificationUntilReceiveIsCalled)
     RawClient client(m_port);
     ProbeSocket& connection = WaitForConnection();
     client.Write("waiting");
+    ASSERT_TRUE(PumpUntil([&] { return connection.receives > 0; }, 60000));
     PumpFor(300);
     EXPECT_EQ(connection.receives, 1);
 
     char buffer[4];
     EXPECT_EQ(connection.Receive(buffer, sizeof buffer), 4);
+    EXPECT_TRUE(PumpUntil([&] { return connection.receives > 1; }, 60000)) << "the receive re-arms while data is left";
     PumpFor(50);
-    EXPECT_EQ(connection.receives, 2) << "the receive re-arms while data is left";
+    EXPECT_EQ(connection.receives, 2);
 }
 
 TEST_F(AsyncSocketTest, EndOfFileStopsNotificationsAndReportsCloseOnce)
@@ -195,6 +197,7 @@ TEST_F(AsyncSocketTest, EndOfFileStopsNotificationsAndReportsCloseOnce)
     };
     client.Write("abc");
     client.Close();
+    ASSERT_TRUE(PumpUntil([&] { return !connection.closes.empty(); }, 60000));
     PumpFor(300);
     EXPECT_EQ(results, (std::vector<int>{3, 0}));
     EXPECT_EQ(connection.closes, std::vector<int>{0});
@@ -219,6 +222,7 @@ TEST_F(AsyncSocketTest, ResetByPeerIsAHardErrorWithoutSpinning)
             errors.push_back(CAsyncSocket::GetLastError());
     };
     client.Reset();
+    ASSERT_TRUE(PumpUntil([&] { return !connection.closes.empty(); }, 60000));
     PumpFor(300);
     EXPECT_EQ(errors, std::vector<int>{ECONNRESET});
     EXPECT_EQ(connection.receives, 1);
@@ -287,7 +291,7 @@ TEST_F(AsyncSocketTest, ListensAgainOnTheSamePortRightAfterClose)
         // The side that closes first keeps the port in TIME_WAIT.
         connection.Close();
         bool closed = false;
-        client.ReadAll(500, closed);
+        client.ReadAll(60000, closed);
         EXPECT_TRUE(closed);
     }
     m_accepted.clear();
@@ -312,9 +316,9 @@ TEST_F(AsyncSocketTest, ConnectionMayDestroyItselfInsideItsNotification)
         *done = true;
     };
     client.Write("DISCONNECT");
-    ASSERT_TRUE(PumpUntil([&] { return destroyed; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return destroyed; }, 60000));
     bool closed = false;
-    client.ReadAll(1000, closed);
+    client.ReadAll(60000, closed);
     EXPECT_TRUE(closed) << "the handle is closed at once";
 }
 
@@ -339,8 +343,11 @@ TEST_F(AsyncSocketTest, AcceptPausesWhenTheProcessIsOutOfHandles)
     for (int fd; (fd = dup(0)) >= 0;)
         fillers.push_back(fd);
     ASSERT_EQ(errno, EMFILE);
+    // However late a loaded machine serves the first try, the retries then come at the pause's pace.
+    const bool triedOnce = PumpUntil([&] { return m_listener.accepts > 1; }, 60000);
+    const int triesBefore = m_listener.accepts;
     PumpFor(350);
-    const int failedAccepts = m_listener.accepts - 1;
+    const int failedAccepts = triedOnce ? 1 + m_listener.accepts - triesBefore : 0;
     for (int fd : fillers)
         close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);

@@ -127,7 +127,7 @@ TEST(ClientSocketTest, ConnectIsPendingThenReportedOnce)
     if (!atOnce) {
         EXPECT_EQ(CAsyncSocket::GetLastError(), EINPROGRESS);
     }
-    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 60000));
     PumpFor(100);
     EXPECT_EQ(client.connects, std::vector<int>{0}) << "one report, no spinning write notifier";
     EXPECT_TRUE(fcntl(client.GetSocketHandle(), F_GETFL) & O_NONBLOCK);
@@ -141,7 +141,7 @@ TEST(ClientSocketTest, ASendNotTakenWholeAsksForOneOnSendOnceThereIsRoom)
     ASSERT_TRUE(client.Create());
     client.Connect("127.0.0.1", server.Port());
     server.Accept();
-    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 60000));
     EXPECT_EQ(client.Send("taken", 5), 5);
     PumpFor(50);
     EXPECT_EQ(client.sends, 0) << "a send taken whole asks for nothing";
@@ -153,7 +153,7 @@ TEST(ClientSocketTest, ASendNotTakenWholeAsksForOneOnSendOnceThereIsRoom)
     ASSERT_NE(result, int(chunk.size())) << "the send buffer never filled";
     PumpFor(100);
     EXPECT_EQ(client.sends, 0) << "no room yet";
-    ASSERT_TRUE(PumpUntil([&] { server.Drain(); return client.sends > 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { server.Drain(); return client.sends > 0; }, 60000));
     PumpFor(100);
     server.Drain();
     EXPECT_EQ(client.sends, 1) << "once per short send, not while the socket stays writable";
@@ -166,7 +166,7 @@ TEST(ClientSocketTest, RefusedConnectIsReportedThroughOnConnect)
     ASSERT_TRUE(client.Create());
     EXPECT_FALSE(client.Connect("127.0.0.1", port.Port()));
     EXPECT_EQ(CAsyncSocket::GetLastError(), EINPROGRESS);
-    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 60000));
     PumpFor(100);
     EXPECT_EQ(client.connects, std::vector<int>{ECONNREFUSED});
     EXPECT_TRUE(client.closes.empty()) << "a connection never made is never closed by the peer";
@@ -191,15 +191,16 @@ TEST(ClientSocketTest, CloseComesOnlyAfterTheDataIsTaken)
     ASSERT_TRUE(client.Create());
     client.Connect("127.0.0.1", server.Port());
     server.Accept();
-    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 60000));
     server.Write(std::string("REQUEST_DENIED|NO_MORE_DATA") + '\0');
     server.CloseConnection();
+    ASSERT_TRUE(PumpUntil([&] { return client.receives > 0; }, 60000));
     PumpFor(200);
     EXPECT_TRUE(client.closes.empty()) << "the data comes first";
     EXPECT_EQ(client.receives, 1) << "no further notification while the data waits";
 
     EXPECT_EQ(client.Take(), 28);
-    ASSERT_TRUE(PumpUntil([&] { return !client.closes.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !client.closes.empty(); }, 60000));
     EXPECT_EQ(client.closes, std::vector<int>{0});
     EXPECT_EQ(client.taken, std::string("REQUEST_DENIED|NO_MORE_DATA") + '\0');
 }
@@ -211,9 +212,9 @@ TEST(ClientSocketTest, PeerCloseWithoutDataIsReportedOnce)
     ASSERT_TRUE(client.Create());
     client.Connect("127.0.0.1", server.Port());
     server.Accept();
-    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 60000));
     server.CloseConnection();
-    ASSERT_TRUE(PumpUntil([&] { return !client.closes.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !client.closes.empty(); }, 60000));
     PumpFor(100);
     EXPECT_EQ(client.closes, std::vector<int>{0});
     EXPECT_EQ(client.receives, 0);
@@ -225,7 +226,7 @@ TEST(ClientSocketTest, SuccessfulConnectKeepsNoDelayForTheOwner)
     ClientProbe client;
     ASSERT_TRUE(client.Create());
     client.Connect("127.0.0.1", server.Port());
-    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 60000));
     EXPECT_EQ(NoDelay(client.GetSocketHandle()), 0) << "the platform leaves Nagle to the owner";
     const int on = 1;
     EXPECT_TRUE(client.SetSockOpt(TCP_NODELAY, &on, sizeof on, IPPROTO_TCP));
@@ -245,7 +246,7 @@ TEST(ClientSocketTest, CloseInsideTheConnectReportStopsEverything)
     ASSERT_TRUE(client.Create());
     client.Connect("127.0.0.1", server.Port());
     server.Accept();
-    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }, 60000));
     server.Write("late");
     server.CloseConnection();
     PumpFor(100);

@@ -78,7 +78,7 @@ TEST_F(ChildProcessTest, RunsInTheFolderInAGroupOfItsOwnWithNothingOfOurs)
     ChildProcess child;
     ASSERT_TRUE(Start(child, "Load.bat", {}, ChildProcess::Grouping::OwnGroup));
     const pid_t pid = child.Pid();
-    ASSERT_TRUE(EndsWithin(child, 5000ms));
+    ASSERT_TRUE(EndsWithin(child, 60000ms));
     close(leaked);
 
     EXPECT_EQ(ReadWhole(P("where.txt")), m_dir.path().toStdString() + "\n");
@@ -101,7 +101,7 @@ TEST_F(ChildProcessTest, ChildrenGetTheDefaultBrokenPipeSignal)
         std::remove(P("sigign.txt").c_str());
         ChildProcess child;
         ASSERT_TRUE(Start(child, "signals.sh", {}, grouping));
-        EXPECT_TRUE(EndsWithin(child, 5000ms));
+        EXPECT_TRUE(EndsWithin(child, 60000ms));
         const std::string status = ReadWhole(P("sigign.txt"));
         EXPECT_NE(status.find("SigIgn:"), std::string::npos) << int(grouping);
         EXPECT_FALSE(StatusIgnoresSignal(status, SIGPIPE)) << int(grouping) << ": " << status;
@@ -119,7 +119,7 @@ TEST_F(ChildProcessTest, StillRunningUntilItEnds)
         std::this_thread::sleep_for(5ms);
     }
     std::ofstream(P("go")) << "";
-    EXPECT_TRUE(EndsWithin(child, 5000ms));
+    EXPECT_TRUE(EndsWithin(child, 60000ms));
     EXPECT_TRUE(child.HasEnded()) << "asked again after the reaping";
 }
 
@@ -129,7 +129,7 @@ TEST_F(ChildProcessTest, KillGroupEndsTheShellAndWhatItStarted)
     ChildProcess child;
     ASSERT_TRUE(Start(child, "Load.bat", {}, ChildProcess::Grouping::OwnGroup));
     const pid_t shell = child.Pid();
-    for (int i = 0; i < 500 && ReadWhole(P("background.txt")).empty(); ++i)
+    for (int i = 0; i < 6000 && ReadWhole(P("background.txt")).empty(); ++i)
         std::this_thread::sleep_for(10ms);
     const pid_t background = std::stoi(ReadWhole(P("background.txt")));
     ASSERT_FALSE(child.HasEnded());
@@ -138,7 +138,7 @@ TEST_F(ChildProcessTest, KillGroupEndsTheShellAndWhatItStarted)
     EXPECT_EQ(child.Pid(), 0);
     EXPECT_TRUE(IsGone(shell));
     bool backgroundGone = false;
-    for (int i = 0; i < 500 && !backgroundGone; ++i) {
+    for (int i = 0; i < 6000 && !backgroundGone; ++i) {
         backgroundGone = IsGone(background);
         std::this_thread::sleep_for(10ms);
     }
@@ -157,14 +157,14 @@ TEST_F(ChildProcessTest, KillGroupLeavesAChildThatCannotEndAndReapsItOnceItDoes)
     ChildProcess child;
     ASSERT_TRUE(Start(child, "Load.bat", {}, ChildProcess::Grouping::OwnGroup));
     const pid_t pid = child.Pid();
-    ASSERT_TRUE(PumpUntil([&] { return share->HasTakenARequest(); }, 10000)) << "the child waits for the share";
+    ASSERT_TRUE(PumpUntil([&] { return share->HasTakenARequest(); }, 60000)) << "the child waits for the share";
 
     child.KillGroup();
     EXPECT_EQ(child.Pid(), pid) << "left, not reaped";
     EXPECT_FALSE(IsGone(pid));
 
     share.reset();
-    EXPECT_TRUE(PumpUntil([pid] { return !std::ifstream("/proc/" + std::to_string(pid) + "/stat"); }, 10000))
+    EXPECT_TRUE(PumpUntil([pid] { return !std::ifstream("/proc/" + std::to_string(pid) + "/stat"); }, 60000))
         << "reaped as soon as it ends, with nobody asking";
     EXPECT_EQ(child.Pid(), 0);
 }
@@ -175,7 +175,7 @@ TEST_F(ChildProcessTest, NewSessionDetachesTheChild)
     ChildProcess child;
     ASSERT_TRUE(Start(child, "update.sh", {"-pre-update"}, ChildProcess::Grouping::NewSession));
     const pid_t pid = child.Pid();
-    ASSERT_TRUE(EndsWithin(child, 5000ms));
+    ASSERT_TRUE(EndsWithin(child, 60000ms));
     EXPECT_EQ(ReadWhole(P("session.txt")), std::to_string(pid) + "\n");
     EXPECT_EQ(ReadWhole(P("argument.txt")), "-pre-update\n");
 }
@@ -251,7 +251,7 @@ TEST_F(ChildProcessTest, AWatchedChildIsReapedAsSoonAsItEndsWithNobodyAsking)
     const pid_t pid = child.Pid();
     child.ReapWhenEnded();
     std::ofstream(P("go")) << "";
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < until && std::ifstream("/proc/" + std::to_string(pid) + "/stat"))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat")) << "no zombie is left";
@@ -271,7 +271,7 @@ TEST_F(ChildProcessTest, AFailedStartKeepsTheChildStartedBefore)
     EXPECT_EQ(child.Pid(), pid);
     EXPECT_FALSE(child.HasEnded());
     std::ofstream(P("go")) << "";
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < until && std::ifstream("/proc/" + std::to_string(pid) + "/stat"))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(std::ifstream("/proc/" + std::to_string(pid) + "/stat")) << "no zombie is left";

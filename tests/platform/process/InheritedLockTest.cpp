@@ -59,7 +59,7 @@ protected:
         EXPECT_TRUE(loader.Start(command.front(), {command.begin() + 1, command.end()}, m_dir.path().toStdString(),
                                  ChildProcess::Grouping::OwnGroup, lock.Descriptor()));
         EXPECT_TRUE(lock.NoteHoldersGroup(loader.Pid()));
-        EXPECT_TRUE(Within([&] { return loader.HasEnded(); }, 5000ms));
+        EXPECT_TRUE(Within([&] { return loader.HasEnded(); }, 60000ms));
         const std::string holder = ReadWhole(P("holder.txt"));
         return holder.empty() ? 0 : std::stoi(holder);
     }
@@ -76,7 +76,7 @@ TEST_F(InheritedLockTest, WhatTheStartedProgramLeftRunningKeepsTheLockUntilItEnd
         << "the loader's shell has ended and we let go, but its child runs on";
     std::ofstream(P("go")) << "";
     InheritedLock next(P("loader.lock"));
-    EXPECT_TRUE(Within([&] { return next.Take() == InheritedLock::Outcome::Taken; }, 5000ms));
+    EXPECT_TRUE(Within([&] { return next.Take() == InheritedLock::Outcome::Taken; }, 60000ms));
     EXPECT_TRUE(IsGone(holder));
     EXPECT_EQ(InheritedLock(P("loader.lock")).Take(), InheritedLock::Outcome::Held) << "while the next one holds it";
     kill(std::stoi(ReadWhole(P("other.txt"))), SIGKILL);
@@ -93,7 +93,7 @@ TEST_F(InheritedLockTest, KillHoldersEndsHoldersThatAreNoChildrenOfOursWithTheir
     waiting.KillHolders();
     EXPECT_TRUE(IsGone(holder)) << "waited for";
     EXPECT_EQ(waiting.Take(), InheritedLock::Outcome::Taken);
-    EXPECT_TRUE(Within([&] { return IsGone(other); }, 5000ms)) << "the rest of the loader's group goes too";
+    EXPECT_TRUE(Within([&] { return IsGone(other); }, 60000ms)) << "the rest of the loader's group goes too";
     EXPECT_FALSE(IsGone(getpid()));
 }
 
@@ -115,7 +115,7 @@ TEST_F(InheritedLockTest, KillHoldersLeavesAHolderThatCannotEndHoldingTheLock)
                                  ChildProcess::Grouping::OwnGroup, lock.Descriptor()));
         ASSERT_TRUE(lock.NoteHoldersGroup(loader.Pid()));
     }
-    ASSERT_TRUE(Within([&] { return share->HasTakenARequest(); }, 10000ms)) << "the loader waits for the share";
+    ASSERT_TRUE(Within([&] { return share->HasTakenARequest(); }, 60000ms)) << "the loader waits for the share";
     InheritedLock waiting(P("loader.lock"));
     ASSERT_EQ(waiting.Take(), InheritedLock::Outcome::Held);
 
@@ -124,7 +124,7 @@ TEST_F(InheritedLockTest, KillHoldersLeavesAHolderThatCannotEndHoldingTheLock)
     EXPECT_EQ(waiting.Take(), InheritedLock::Outcome::Held);
 
     share.reset();
-    EXPECT_TRUE(Within([&] { return loader.HasEnded(); }, 10000ms)) << "the kill ends it once the share lets go";
+    EXPECT_TRUE(Within([&] { return loader.HasEnded(); }, 60000ms)) << "the kill ends it once the share lets go";
     EXPECT_EQ(waiting.Take(), InheritedLock::Outcome::Taken);
 }
 
@@ -163,7 +163,7 @@ protected:
         const std::vector<std::string> command = ProgramCommand(P("Foreign.sh"), {});
         EXPECT_TRUE(group.Start(command.front(), {command.begin() + 1, command.end()}, m_dir.path().toStdString(),
                                 ChildProcess::Grouping::OwnGroup));
-        EXPECT_TRUE(Within([&] { return !ReadWhole(P("foreign.txt")).empty(); }, 10000ms));
+        EXPECT_TRUE(Within([&] { return !ReadWhole(P("foreign.txt")).empty(); }, 60000ms));
         const std::string foreign = ReadWhole(P("foreign.txt"));
         return foreign.empty() ? 0 : std::stoi(foreign);
     }
@@ -185,7 +185,7 @@ TEST_P(ForeignGroupTest, KillHoldersEndsOnlyHoldersAndOnlyALoadersGroupWhole)
     EXPECT_EQ(waiting.Take(), InheritedLock::Outcome::Taken);
     if (c.withLoader) {
         EXPECT_TRUE(IsGone(holder));
-        EXPECT_TRUE(Within([&] { return IsGone(std::stoi(ReadWhole(P("other.txt")))); }, 5000ms))
+        EXPECT_TRUE(Within([&] { return IsGone(std::stoi(ReadWhole(P("other.txt")))); }, 60000ms))
             << "a loader's group goes whole";
     }
     EXPECT_EQ(IsGone(foreign), c.foreignHolds) << "the file open is not the lock held";

@@ -13,7 +13,7 @@ TEST(WindowTimers, FireRepeatedlyUntilKilled)
     WindowTimers timers([&fired](int id) { fired.push_back(id); });
     timers.SetTimer(1000, 5);
     EXPECT_TRUE(timers.IsActive(1000));
-    (void)QTest::qWaitFor([&fired] { return fired.size() >= 3; }, 2000);
+    (void)QTest::qWaitFor([&fired] { return fired.size() >= 3; }, 60000);
     EXPECT_GE(fired.size(), 3u);
     timers.KillTimer(1000);
     EXPECT_FALSE(timers.IsActive(1000));
@@ -33,12 +33,15 @@ TEST(WindowTimers, SettingARunningIdRestartsIt)
         timers.KillTimer(id);
     });
     clock.start();
-    timers.SetTimer(7, 150);
-    QTest::qWait(100);
-    timers.SetTimer(7, 150);  // restarted: due 150 ms from now, not 50
-    (void)QTest::qWaitFor([&firedAt] { return !firedAt.empty(); }, 2000);
+    // Long enough that a loaded machine cannot let the first setting fire before the second.
+    timers.SetTimer(7, 1000);
+    QTest::qWait(500);
+    ASSERT_TRUE(firedAt.empty()) << "the machine held the test back past the first setting's tick";
+    const qint64 restartedAt = clock.elapsed();
+    timers.SetTimer(7, 1000);  // restarted: due 1000 ms from now, not 500
+    (void)QTest::qWaitFor([&firedAt] { return !firedAt.empty(); }, 60000);
     ASSERT_EQ(firedAt.size(), 1u);
-    EXPECT_GE(firedAt[0], 240);
+    EXPECT_GE(firedAt[0], restartedAt + 990);
 }
 
 TEST(WindowTimers, NeverFireEarly)
@@ -51,7 +54,7 @@ TEST(WindowTimers, NeverFireEarly)
     });
     clock.start();
     timers.SetTimer(3, 200);
-    (void)QTest::qWaitFor([&elapsed] { return elapsed >= 0; }, 2000);
+    (void)QTest::qWaitFor([&elapsed] { return elapsed >= 0; }, 60000);
     // A coarse timer may fire up to 5 per cent (10 ms) early.
     EXPECT_GE(elapsed, 199);
 }
@@ -66,6 +69,6 @@ TEST(WindowTimers, IdsAreIndependent)
     timers.SetTimer(1, 40);
     timers.SetTimer(2, 10);
     timers.KillTimer(5);  // never set: nothing happens
-    (void)QTest::qWaitFor([&fired] { return fired.size() == 2; }, 2000);
+    (void)QTest::qWaitFor([&fired] { return fired.size() == 2; }, 60000);
     EXPECT_EQ(fired, (std::vector<int>{2, 1}));
 }

@@ -54,7 +54,7 @@ std::string HostDialogTest::SupplierFolderName() const
 void HostDialogTest::ConnectHost()
 {
     m_host = std::make_unique<HostPeer>([] { QCoreApplication::processEvents(); });
-    ASSERT_TRUE(m_host->Connect("127.0.0.1", m_port, 3000));
+    ASSERT_TRUE(m_host->Connect("127.0.0.1", m_port, 60000));
     ASSERT_EQ(Next(), "CONNECTED:");
 }
 

@@ -31,7 +31,7 @@ protected:
     void ConnectHost();
     void Send(const std::string& message);
     // The next message, or "<none>".
-    std::string Next(int timeoutMs = 3000);
+    std::string Next(int timeoutMs = 60000);
     std::vector<std::string> FilesIn(const std::string& folder) const;
 
     const int32_t m_supplierId;

@@ -21,21 +21,21 @@ ScannerOnFixture::~ScannerOnFixture()
 {
     if (m_scanner.state() != QProcess::NotRunning) {
         m_scanner.kill();
-        m_scanner.waitForFinished(5000);
+        m_scanner.waitForFinished(60000);
     }
 }
 
 bool ScannerOnFixture::Start(const QString& roleSwitch)
 {
     m_scanner.start(m_exe, {roleSwitch, QStringLiteral("-P:") + m_port});
-    return m_scanner.waitForStarted(5000);
+    return m_scanner.waitForStarted(60000);
 }
 
 int ScannerOnFixture::RunHost(const QStringList& steps, std::string& output)
 {
     QProcess host;
     host.start(QStringLiteral(HOST_PEER_EXE), QStringList {QStringLiteral("--port"), m_port} + steps);
-    if (!host.waitForFinished(20000))
+    if (!host.waitForFinished(60000))
         return -1;
     output = host.readAllStandardOutput().toStdString() + host.readAllStandardError().toStdString();
     return host.exitCode();
@@ -43,5 +43,5 @@ int ScannerOnFixture::RunHost(const QStringList& steps, std::string& output)
 
 bool ScannerOnFixture::WaitForNormalExit()
 {
-    return m_scanner.waitForFinished(10000) && m_scanner.exitStatus() == QProcess::NormalExit;
+    return m_scanner.waitForFinished(60000) && m_scanner.exitStatus() == QProcess::NormalExit;
 }

@@ -6,7 +6,8 @@
 #include <sstream>
 
 namespace {
-constexpr int kStartMs = 10000;
+// Python starting on a loaded machine may take seconds.
+constexpr int kStartMs = 60000;
 
 std::string ReadWhole(const std::string& path)
 {
@@ -42,7 +43,7 @@ void Stop(QProcess& process)
     if (process.state() == QProcess::NotRunning)
         return;
     process.kill();
-    process.waitForFinished(2000);
+    process.waitForFinished(60000);
 }
 }
 

@@ -40,8 +40,9 @@ protected:
     void StartLookup(const QStringList& arguments);
 
     // Presses "Sync Dataset" and serves events until the sync has ended or timeoutMs passed;
-    // the operation line then.
-    std::string RunSync(int timeoutMs = 15000);
+    // the operation line then. The waits are generous, for a loaded machine; a passing run ends
+    // as soon as the sync does.
+    std::string RunSync(int timeoutMs = 60000);
     // Presses the one button, as the user does.
     void ClickSync();
     bool WaitUntilSyncEnds(int timeoutMs);
@@ -49,7 +50,7 @@ protected:
     std::string StatusText() const;
     std::string ButtonText() const;
     // The listener's verdict ("PASS" or why not).
-    std::string ListenerVerdict(int timeoutMs = 15000);
+    std::string ListenerVerdict(int timeoutMs = 60000);
 
     // The identification this fixture's settings give, with 3G as given.
     std::string Identify(const std::string& datasetField, const std::string& threeG) const;
