@@ -88,11 +88,11 @@ bool NetworkScanner::Start(std::string& whyNot)
     // A group of its own: the kill reaches every connection it serves, however it serves them.
     m_daemon.setChildProcessModifier([] { setpgid(0, 0); });
     m_daemon.start(saned, {QStringLiteral("-l"), QStringLiteral("-b"), QStringLiteral("127.0.0.1")});
-    if (!m_daemon.waitForStarted(5000)) {
+    if (!m_daemon.waitForStarted(60000)) {
         whyNot = "saned did not start: " + m_daemon.errorString().toStdString();
         return false;
     }
-    if (!WaitUntilListening(10000)) {
+    if (!WaitUntilListening(60000)) {
         whyNot = "saned does not listen on 127.0.0.1:6566";
         Kill();
         return false;

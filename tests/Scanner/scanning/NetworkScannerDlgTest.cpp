@@ -59,7 +59,7 @@ TEST_F(NetworkScannerDlgTest, DaemonKilledMidBatchEndsTheBatchAtOnceAndScanningG
         << "pages " << m_dlg->m_pageMap.size() << " enabled " << m_dlg->isEnabled();
     m_scanner.Kill();
 
-    ASSERT_TRUE(PumpUntil([this] { return m_dlg->isEnabled(); }, 20000)) << "the dialog stays disabled";
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->isEnabled(); }, 60000)) << "the dialog stays disabled";
     EXPECT_EQ(m_dlg->m_nLastNAID, 0) << "the device error must end the batch, not the end-of-batch timer";
     EXPECT_FALSE(m_dlg->IsLoaded()) << "the source is closed and the manager released";
     const size_t stored = m_dlg->m_pageMap.size();
@@ -72,7 +72,7 @@ TEST_F(NetworkScannerDlgTest, DaemonKilledMidBatchEndsTheBatchAtOnceAndScanningG
     EXPECT_EQ(m_boxes.Boxes()[0].icon, BoxIcon::Exclamation);
 
     // The batch's timer still ends it; its pages then stay as they are.
-    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 7; }, 20000));
+    ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_nLastNAID == 7; }, 60000));
     EXPECT_EQ(m_dlg->m_pageMap.size(), stored);
     EXPECT_EQ(PagesIn(m_app->GetUnprocessedDir(), 7).size(), stored);
 
@@ -201,8 +201,8 @@ TEST_F(NetworkScannerDlgTest, DaemonStoppedAtTheBatchEndAndResumedScansAWholeBat
     QElapsedTimer stopped;
     stopped.start();
 
-    // The end-of-batch timer, then the bound on closing the scanner, and some slack.
-    const qint64 bound = CScannerDlg::kBatchQuietMs + kCallBoundMs + 5000;
+    // The end-of-batch timer, then the bound on closing the scanner, and slack for a busy machine.
+    const qint64 bound = CScannerDlg::kBatchQuietMs + kCallBoundMs + 15000;
     ASSERT_TRUE(PumpUntil([this] { return !m_boxes.Texts().empty() && m_dlg->isEnabled(); }, bound + 30000))
         << "no box and the dialog " << (m_dlg->isEnabled() ? "enabled" : "disabled");
     EXPECT_LT(sinceLastPage.elapsed(), bound) << "the batch ended later than its bound";

@@ -31,7 +31,7 @@ protected:
 
 TEST_F(NetworkScannerProgramTest, DaemonKilledMidBatchLeavesTheProgramRunningWithItsPages)
 {
-    StartAndOpenTheDialog({}, 20000);
+    StartAndOpenTheDialog({}, 60000);
     EXPECT_TRUE(ProcessIgnoresSignal(pid_t(m_process.processId()), SIGPIPE));
     ASSERT_TRUE(m_display.PressKey(kDialogTitle, QStringLiteral("space")));
     ASSERT_TRUE(WaitFor([this] { return StoredPages() >= 2; }, 60000))
@@ -40,7 +40,7 @@ TEST_F(NetworkScannerProgramTest, DaemonKilledMidBatchLeavesTheProgramRunningWit
 
     // The batch ends at once with a message over the dialog (its text is checked in
     // NetworkScannerDlgTest; the screen is kept for a look).
-    ASSERT_TRUE(WaitFor([this] { return m_display.ShowsWindow(kBoxTitle); }, 20000)) << "no message appeared";
+    ASSERT_TRUE(WaitFor([this] { return m_display.ShowsWindow(kBoxTitle); }, 60000)) << "no message appeared";
     m_display.Screenshot(QStringLiteral(ARTIFACT_DIR "/network-scanner-lost.png"));
     const int kept = StoredPages();
     EXPECT_GE(kept, 2);
@@ -55,7 +55,7 @@ TEST_F(NetworkScannerProgramTest, DaemonKilledMidBatchLeavesTheProgramRunningWit
 
     // Enabled again, the dialog closes on Escape and the program ends normally.
     ASSERT_TRUE(m_display.PressKey(kDialogTitle, QStringLiteral("Escape")));
-    ASSERT_TRUE(m_process.waitForFinished(10000));
+    ASSERT_TRUE(m_process.waitForFinished(60000));
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
     EXPECT_EQ(StoredPages(), stored);

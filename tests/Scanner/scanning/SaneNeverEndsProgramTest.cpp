@@ -37,7 +37,7 @@ protected:
 TEST_F(SaneNeverEndsProgramTest, TheLockFileGoesWhenTheProgramEndsAfterSaneNeverEnded)
 {
     const QString lock = QString::fromStdString(m_folder.PathOf("scan.lck"));
-    StartAndOpenTheDialog({QStringLiteral("-K:") + lock}, 30000);
+    StartAndOpenTheDialog({QStringLiteral("-K:") + lock}, 60000);
     ASSERT_TRUE(QFile::exists(lock));
     ASSERT_TRUE(m_display.PressKey(kDialogTitle, QStringLiteral("space")));
     ASSERT_TRUE(WaitFor([this] { return StoredPages() == kFeederPages; }, 60000)) << "pages " << StoredPages();

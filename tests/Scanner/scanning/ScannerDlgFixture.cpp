@@ -142,7 +142,7 @@ void ScannerDlgFixture::ScanFor(int32_t id)
 {
     PressScan(id);
     // The pages arrive through the event loop; the batch is stored once the source is quiet.
-    PumpUntil([this] { return Count(DAT_IMAGENATIVEXFER, MSG_GET) >= m_scriptedPages || m_dlg->isEnabled(); }, 5000);
+    PumpUntil([this] { return Count(DAT_IMAGENATIVEXFER, MSG_GET) >= m_scriptedPages || m_dlg->isEnabled(); }, 60000);
     PumpFor(20);
 }
 

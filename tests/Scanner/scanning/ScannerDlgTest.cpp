@@ -357,7 +357,7 @@ TEST_F(ScannerDlgFixture, AccountsModeChoosesThePseudoSupplierAgainAfterEveryBat
 
     ScriptPages("D");
     m_dlg->OnBnClickedScan();
-    PumpUntil([this] { return m_dlg->m_pageMap.size() == 1; }, 5000);
+    PumpUntil([this] { return m_dlg->m_pageMap.size() == 1; }, 60000);
     EndBatch();
     EXPECT_TRUE(m_dlg->m_btnScan->isEnabled());
     EXPECT_EQ(m_dlg->m_nSelectedNAID, -1);

@@ -37,7 +37,7 @@ protected:
     void Start()
     {
         m_process.start(QString::fromStdString(m_folder.PathOf("Scanner")), {QStringLiteral("-A")});
-        ASSERT_TRUE(m_process.waitForStarted(5000));
+        ASSERT_TRUE(m_process.waitForStarted(60000));
     }
 
     // Answers each message box with Enter until the dialog shows or the program ends; whether
@@ -46,7 +46,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 20000) {
+        while (clock.elapsed() < 60000) {
             if (m_process.waitForFinished(300))
                 return false;
             if (m_display.PressKey(kDialogTitle, QStringLiteral("Escape")))
@@ -67,7 +67,7 @@ TEST_F(ScannerProgramTest, WithTheManagerBesideItTheDialogOpens)
     m_folder.CopyExecutable(TWAINDSM_LIBRARY);
     Start();
     EXPECT_TRUE(AnswerBoxesUntilDialogOrExit());
-    ASSERT_TRUE(m_process.waitForFinished(10000));
+    ASSERT_TRUE(m_process.waitForFinished(60000));
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);
 }

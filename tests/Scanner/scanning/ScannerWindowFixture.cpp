@@ -39,7 +39,7 @@ void ScannerWindowFixture::Ready(const QProcessEnvironment& env)
 void ScannerWindowFixture::StartAndOpenTheDialog(const QStringList& arguments, int timeoutMs)
 {
     m_process.start(QString::fromStdString(m_folder.PathOf("Scanner")), QStringList {QStringLiteral("-A")} + arguments);
-    ASSERT_TRUE(m_process.waitForStarted(5000));
+    ASSERT_TRUE(m_process.waitForStarted(60000));
     ASSERT_TRUE(WaitFor(
         [this] {
             if (m_display.PressKey(kDialogTitle, QStringLiteral("Tab")))

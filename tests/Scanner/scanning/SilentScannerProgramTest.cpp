@@ -42,7 +42,7 @@ protected:
 TEST_F(SilentScannerProgramTest, ScannerSilentBeforeTheFirstPageIsGivenUpAndEscapeEndsTheProgram)
 {
     const QString lock = QString::fromStdString(m_folder.PathOf("scan.lck"));
-    StartAndOpenTheDialog({QStringLiteral("-K:") + lock}, 30000);
+    StartAndOpenTheDialog({QStringLiteral("-K:") + lock}, 60000);
     ASSERT_TRUE(QFile::exists(lock));
     ASSERT_TRUE(m_display.PressKey(kDialogTitle, QStringLiteral("space")));
     QElapsedTimer sinceScan;
@@ -61,7 +61,7 @@ TEST_F(SilentScannerProgramTest, ScannerSilentBeforeTheFirstPageIsGivenUpAndEsca
             m_display.PressKey(kDialogTitle, QStringLiteral("Escape"));
             return m_process.state() == QProcess::NotRunning;
         },
-        30000))
+        60000))
         << "the program did not end";
     EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_process.exitCode(), 0);

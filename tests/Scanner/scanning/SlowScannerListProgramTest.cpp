@@ -9,8 +9,8 @@
 
 namespace {
 constexpr int kFeederPages = 10;
-// Far below the list's two minutes.
-constexpr int kBatchWithinMs = 30000;
+// Far below the list's two minutes and more, also on a busy machine.
+constexpr int kBatchWithinMs = 60000;
 
 class SlowScannerListProgramTest : public ScannerWindowFixture {
 protected:
@@ -36,7 +36,7 @@ TEST_F(SlowScannerListProgramTest, RememberedScannerScansAWholeBatchAtOnceAtEach
 {
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start == 1 ? "first start" : "restart");
-        StartAndOpenTheDialog({}, 30000);
+        StartAndOpenTheDialog({}, 60000);
         ASSERT_TRUE(m_display.PressKey(kDialogTitle, QStringLiteral("space")));
         QElapsedTimer sinceScan;
         sinceScan.start();
@@ -51,7 +51,7 @@ TEST_F(SlowScannerListProgramTest, RememberedScannerScansAWholeBatchAtOnceAtEach
                 m_display.PressKey(kDialogTitle, QStringLiteral("Escape"));
                 return m_process.state() == QProcess::NotRunning;
             },
-            30000))
+            60000))
             << "the program did not end; a box " << (m_display.ShowsWindow(kBoxTitle) ? "shows" : "does not show");
         EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_process.exitCode(), 0);

@@ -110,7 +110,7 @@ protected:
     {
         ScriptPages("D");
         QTest::mouseClick(m_dlg->m_btnScan, Qt::LeftButton);
-        ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_pageMap.size() == 1; }, 5000));
+        ASSERT_TRUE(PumpUntil([this] { return m_dlg->m_pageMap.size() == 1; }, 60000));
         EndBatch();
         ASSERT_EQ(Combo().currentText(), "");
         ASSERT_FALSE(m_dlg->m_btnScan->isEnabled());
