@@ -4,9 +4,6 @@
 #include "ScannerWindowFixture.h"
 
 #include <QFile>
-#include <QTemporaryDir>
-
-#include <fstream>
 
 namespace {
 constexpr int kFeederPages = 10;
@@ -18,19 +15,8 @@ protected:
         ScannerWindowFixture::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_saneConfig.isValid());
-        const QString config = m_saneConfig.path();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(SANE_FIXTURES "/test.conf"), config + QStringLiteral("/test.conf")));
-        std::ofstream((config + QStringLiteral("/dll.conf")).toStdString()) << "wrapped\n";
-        m_folder.WriteFile("LastScanner.VKN", "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n");
-        QProcessEnvironment env = Environment();
-        env.insert(QStringLiteral("SANE_CONFIG_DIR"), config);
-        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(WRAPPED_SANE_BACKEND_DIR));
-        env.insert(QStringLiteral("WRAPPED_SANE_FAULT"), QStringLiteral("exit"));
-        Ready(env);
+        ReadyOnWrappedScanner(QStringLiteral("exit"));
     }
-
-    QTemporaryDir m_saneConfig;
 };
 }
 

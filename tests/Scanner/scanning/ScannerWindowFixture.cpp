@@ -2,6 +2,9 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <fstream>
 
 const QString ScannerWindowFixture::kDialogTitle = QStringLiteral("Corvane - Document Scanner \\(V11\\.5\\.300\\)");
 const QString ScannerWindowFixture::kBoxTitle = QStringLiteral("Scanner");
@@ -28,6 +31,20 @@ QProcessEnvironment ScannerWindowFixture::Environment() const
     QProcessEnvironment env = m_display.Environment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(m_folder.PathOf("config")));
     return env;
+}
+
+void ScannerWindowFixture::ReadyOnWrappedScanner(const QString& fault)
+{
+    ASSERT_TRUE(m_saneConfig.isValid());
+    const QString config = m_saneConfig.path();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SANE_FIXTURES "/test.conf"), config + QStringLiteral("/test.conf")));
+    std::ofstream((config + QStringLiteral("/dll.conf")).toStdString()) << "wrapped\n";
+    m_folder.WriteFile("LastScanner.VKN", "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n");
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("SANE_CONFIG_DIR"), config);
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(WRAPPED_SANE_BACKEND_DIR));
+    env.insert(QStringLiteral("WRAPPED_SANE_FAULT"), fault);
+    Ready(env);
 }
 
 void ScannerWindowFixture::Ready(const QProcessEnvironment& env)

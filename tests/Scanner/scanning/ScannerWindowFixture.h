@@ -4,6 +4,7 @@
 #include "XvfbDisplay.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ protected:
 
     QProcessEnvironment Environment() const;
     void Ready(const QProcessEnvironment& env);
+    // Ready on SANE's test scanner behind the wrapped backend's fault, remembered in
+    // LastScanner.VKN.
+    void ReadyOnWrappedScanner(const QString& fault);
 
     // Accounts mode: the pseudo supplier is chosen at start and Scan is the next control. Starts
     // the program with extra arguments and waits, answering its boxes, until the dialog shows.
@@ -37,4 +41,5 @@ protected:
     XvfbDisplay m_display;
     TempProgramFolder m_folder;
     QProcess m_process;
+    QTemporaryDir m_saneConfig;
 };

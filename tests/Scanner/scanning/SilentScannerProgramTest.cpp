@@ -6,9 +6,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
-#include <fstream>
+#include <string>
 
 namespace {
 constexpr int kFirstPageSilenceMs = 5000;
@@ -20,22 +19,11 @@ protected:
         ScannerWindowFixture::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(m_saneConfig.isValid());
-        const QString config = m_saneConfig.path();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(SANE_FIXTURES "/test.conf"), config + QStringLiteral("/test.conf")));
-        std::ofstream((config + QStringLiteral("/dll.conf")).toStdString()) << "wrapped\n";
-        m_folder.WriteFile("LastScanner.VKN", "MANUFACTURER=Noname\r\nPRODUCT=frontend-tester\r\n");
         m_folder.MakeFolder("config/twaindsm");
         m_folder.WriteFile("config/twaindsm/twaindsm.conf",
                            "[General]\nFirstPageSilenceSeconds=" + std::to_string(kFirstPageSilenceMs / 1000) + "\n");
-        QProcessEnvironment env = Environment();
-        env.insert(QStringLiteral("SANE_CONFIG_DIR"), config);
-        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(WRAPPED_SANE_BACKEND_DIR));
-        env.insert(QStringLiteral("WRAPPED_SANE_FAULT"), QStringLiteral("start-hang"));
-        Ready(env);
+        ReadyOnWrappedScanner(QStringLiteral("start-hang"));
     }
-
-    QTemporaryDir m_saneConfig;
 };
 }
 
