@@ -13,7 +13,6 @@
 #include "SaneScanDevice.h"
 #include "SaneWorker.h"
 #include "WireReader.h"
-#include "WireWriter.h"
 #include "WorkerRequest.h"
 
 #include <QTemporaryDir>
@@ -82,7 +81,7 @@ bool OpenTestScanner(Fixtures& f)
         return false;
     std::string answer;
     int64_t status = SANE_STATUS_INVAL;
-    const std::string open = WireWriter().Int(static_cast<int64_t>(WorkerRequest::Open)).Text("test:0").Message();
+    const std::string open = RequestOf(WorkerRequest::Open).Text("test:0").Message();
     if (!f.worker->Call(open, answer, SaneWorker::kCallBound) || !WireReader(answer).Int(status)
         || status != SANE_STATUS_GOOD)
         return false;

@@ -5,8 +5,6 @@
 
 #include <QApplication>
 
-#include <unistd.h>
-
 #include <algorithm>
 
 TW_UINT16 DataSourceManager::Entry(pTW_IDENTITY origin, pTW_IDENTITY dest, TW_UINT32 dg, TW_UINT16 dat,
@@ -58,7 +56,7 @@ TwainResult DataSourceManager::Parent(TW_UINT16 msg, TwainWindow* parent, pTW_ID
         if (m_open)
             return Failed(TWCC_SEQERROR);
         // Without its worker the manager has no SANE to offer.
-        if (access(SaneWorker::ExecutablePath().c_str(), X_OK) != 0)
+        if (!SaneWorker::Installed())
             return Failed(TWCC_BUMMER);
         m_parent = *parent;
         origin->Id = m_nextAppId++;

@@ -1,7 +1,6 @@
 #include "DeviceListing.h"
 
 #include "WireReader.h"
-#include "WireWriter.h"
 #include "WorkerRequest.h"
 
 #include <poll.h>
@@ -30,7 +29,7 @@ std::vector<ManagerSettings::Source> Devices(const std::string& answer)
 DeviceListing::DeviceListing(bool localOnly)
 {
     if (m_worker.Launch())
-        m_worker.Post(WireWriter().Int(static_cast<int64_t>(WorkerRequest::ListDevices)).Int(localOnly).Message());
+        m_worker.Post(RequestOf(WorkerRequest::ListDevices).Int(localOnly).Message());
 }
 
 DeviceListing::~DeviceListing()

@@ -6,14 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-// The worker's greeting and its list come in turns; a look now and then takes whatever a
-// notification may have run ahead of.
-constexpr int kLookAgainMs = 500;
-}
 
 ListingNote::ListingNote(DeviceListing& listing, QWidget* parent) : QDialog(parent), m_listing(listing)
 {
@@ -26,13 +19,12 @@ ListingNote::ListingNote(DeviceListing& listing, QWidget* parent) : QDialog(pare
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(buttons);
+    // The worker's greeting, its list, or its end: each makes the channel readable. Without a
+    // worker the list is there at once (empty), and exec shows no note.
     if (m_listing.Descriptor() >= 0) {
         auto* answers = new QSocketNotifier(m_listing.Descriptor(), QSocketNotifier::Read, this);
         connect(answers, &QSocketNotifier::activated, this, &ListingNote::LookAgain);
     }
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &ListingNote::LookAgain);
-    timer->start(kLookAgainMs);
 }
 
 int ListingNote::exec()

@@ -2,26 +2,18 @@
 
 #include "SaneWorker.h"
 #include "WireReader.h"
-#include "WireWriter.h"
 #include "WorkerRequest.h"
 
 SaneOptions::SaneOptions(SaneWorker& worker) : m_worker(worker)
 {
 }
 
-bool SaneOptions::Ask(WorkerRequest request, const char* name, std::string& answer, double number, const std::string& text) const
+bool SaneOptions::Ask(const WireWriter& request, std::string& answer) const
 {
-    WireWriter message;
-    message.Int(static_cast<int64_t>(request)).Text(name);
-    if (request == WorkerRequest::OptionSetNumber)
-        message.Double(number);
-    if (request == WorkerRequest::OptionSetText)
-        message.Text(text);
-    if (!m_worker.Call(message.Message(), answer, SaneWorker::kCallBound))
+    if (!m_worker.Call(request.Message(), answer, SaneWorker::kCallBound))
         return false;
-    WireReader reader(answer);
     int64_t succeeded = 0;
-    if (!reader.Int(succeeded) || !succeeded)
+    if (!WireReader(answer).Int(succeeded) || !succeeded)
         return false;
     answer.erase(0, 8);
     return true;
@@ -30,14 +22,14 @@ bool SaneOptions::Ask(WorkerRequest request, const char* name, std::string& answ
 bool SaneOptions::Has(const char* name) const
 {
     std::string answer;
-    return Ask(WorkerRequest::OptionHas, name, answer);
+    return Ask(RequestOf(WorkerRequest::OptionHas).Text(name), answer);
 }
 
 bool SaneOptions::SetNumber(const char* name, double value, bool* inexact)
 {
     std::string answer;
     int64_t rounded = 0;
-    if (!Ask(WorkerRequest::OptionSetNumber, name, answer, value) || !WireReader(answer).Int(rounded))
+    if (!Ask(RequestOf(WorkerRequest::OptionSetNumber).Text(name).Double(value), answer) || !WireReader(answer).Int(rounded))
         return false;
     if (inexact)
         *inexact = rounded != 0;
@@ -47,26 +39,26 @@ bool SaneOptions::SetNumber(const char* name, double value, bool* inexact)
 bool SaneOptions::GetNumber(const char* name, double& value) const
 {
     std::string answer;
-    return Ask(WorkerRequest::OptionGetNumber, name, answer) && WireReader(answer).Double(value);
+    return Ask(RequestOf(WorkerRequest::OptionGetNumber).Text(name), answer) && WireReader(answer).Double(value);
 }
 
 bool SaneOptions::SetText(const char* name, const std::string& value)
 {
     std::string answer;
-    return Ask(WorkerRequest::OptionSetText, name, answer, 0, value);
+    return Ask(RequestOf(WorkerRequest::OptionSetText).Text(name).Text(value), answer);
 }
 
 bool SaneOptions::GetText(const char* name, std::string& value) const
 {
     std::string answer;
-    return Ask(WorkerRequest::OptionGetText, name, answer) && WireReader(answer).Text(value);
+    return Ask(RequestOf(WorkerRequest::OptionGetText).Text(name), answer) && WireReader(answer).Text(value);
 }
 
 std::vector<std::string> SaneOptions::Texts(const char* name) const
 {
     std::string answer;
     std::vector<std::string> texts;
-    if (!Ask(WorkerRequest::OptionTexts, name, answer) || !WireReader(answer).Texts(texts))
+    if (!Ask(RequestOf(WorkerRequest::OptionTexts).Text(name), answer) || !WireReader(answer).Texts(texts))
         texts.clear();
     return texts;
 }
@@ -74,5 +66,5 @@ std::vector<std::string> SaneOptions::Texts(const char* name) const
 bool SaneOptions::MaxNumber(const char* name, double& value) const
 {
     std::string answer;
-    return Ask(WorkerRequest::OptionMaxNumber, name, answer) && WireReader(answer).Double(value);
+    return Ask(RequestOf(WorkerRequest::OptionMaxNumber).Text(name), answer) && WireReader(answer).Double(value);
 }

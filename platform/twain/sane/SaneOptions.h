@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkerRequest.h"
+#include "WireWriter.h"
 
 #include <sane/sane.h>
 
@@ -31,8 +31,7 @@ public:
 private:
     // The answer to an option request, past its success flag; false when the device refused or
     // gave no answer.
-    bool Ask(WorkerRequest request, const char* name, std::string& answer, double number = 0,
-             const std::string& text = {}) const;
+    bool Ask(const WireWriter& request, std::string& answer) const;
 
     SaneWorker& m_worker;
 };

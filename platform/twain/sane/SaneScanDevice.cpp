@@ -2,20 +2,10 @@
 
 #include "SaneWorker.h"
 #include "WireReader.h"
-#include "WireWriter.h"
 #include "WorkerRequest.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-std::string Request(WorkerRequest request)
-{
-    return WireWriter().Int(static_cast<int64_t>(request)).Message();
-}
-
-} // namespace
 
 SaneScanDevice::SaneScanDevice(std::shared_ptr<SaneWorker> worker, std::chrono::milliseconds readBound)
     : m_worker(std::move(worker)), m_readBound(readBound)
@@ -34,13 +24,13 @@ SANE_Status SaneScanDevice::Ask(const std::string& request, std::string& answer,
 SANE_Status SaneScanDevice::Start()
 {
     std::string answer;
-    return Ask(Request(WorkerRequest::Start), answer, m_readBound);
+    return Ask(RequestOf(WorkerRequest::Start).Message(), answer, m_readBound);
 }
 
 SANE_Status SaneScanDevice::GetParameters(SANE_Parameters& parameters)
 {
     std::string answer;
-    const SANE_Status status = Ask(Request(WorkerRequest::GetParameters), answer, SaneWorker::kCallBound);
+    const SANE_Status status = Ask(RequestOf(WorkerRequest::GetParameters).Message(), answer, SaneWorker::kCallBound);
     if (status != SANE_STATUS_GOOD)
         return status;
     WireReader reader(answer);
@@ -61,7 +51,7 @@ SANE_Status SaneScanDevice::Read(uint8_t* buffer, int maxLength, int& length)
 {
     length = 0;
     std::string answer;
-    const std::string request = WireWriter().Int(static_cast<int64_t>(WorkerRequest::Read)).Int(maxLength).Message();
+    const std::string request = RequestOf(WorkerRequest::Read).Int(maxLength).Message();
     const SANE_Status status = Ask(request, answer, m_readBound);
     if (!m_worker->Usable())
         return status;
@@ -77,7 +67,7 @@ SANE_Status SaneScanDevice::Read(uint8_t* buffer, int maxLength, int& length)
 void SaneScanDevice::Cancel()
 {
     std::string answer;
-    Ask(Request(WorkerRequest::Cancel), answer, SaneWorker::kCallBound);
+    Ask(RequestOf(WorkerRequest::Cancel).Message(), answer, SaneWorker::kCallBound);
 }
 
 void SaneScanDevice::Abandon()

@@ -4,7 +4,6 @@
 #include "ManagerSettings.h"
 #include "PackedDib.h"
 #include "WireReader.h"
-#include "WireWriter.h"
 #include "WorkerRequest.h"
 
 #include <algorithm>
@@ -27,7 +26,7 @@ std::unique_ptr<SaneSource> SaneSource::Open(const std::string& deviceName, cons
         conditionCode = OpenCondition(*worker);
         return nullptr;
     }
-    const std::string request = WireWriter().Int(static_cast<int64_t>(WorkerRequest::Open)).Text(deviceName).Message();
+    const std::string request = RequestOf(WorkerRequest::Open).Text(deviceName).Message();
     std::string answer;
     int64_t status = SANE_STATUS_GOOD;
     if (!worker->Call(request, answer, SaneWorker::kCallBound) || !WireReader(answer).Int(status)) {
@@ -68,7 +67,7 @@ bool SaneSource::Close()
     if (!m_closed) {
         m_closed = true;
         std::string answer;
-        m_worker->Call(WireWriter().Int(static_cast<int64_t>(WorkerRequest::Close)).Message(), answer,
+        m_worker->Call(RequestOf(WorkerRequest::Close).Message(), answer,
                        SaneWorker::kCallBound);
     }
     return stopped && !DeviceGivenUp();

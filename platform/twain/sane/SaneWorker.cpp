@@ -58,6 +58,11 @@ std::string SaneWorker::ExecutablePath()
     return slash == std::string::npos ? kWorkerName : library.substr(0, slash + 1) + kWorkerName;
 }
 
+bool SaneWorker::Installed()
+{
+    return access(ExecutablePath().c_str(), X_OK) == 0;
+}
+
 bool SaneWorker::Launch()
 {
     const std::string path = ExecutablePath();

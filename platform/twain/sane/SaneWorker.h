@@ -53,10 +53,11 @@ public:
     // SANE's own words for a status, as the worker's SANE gave them.
     std::string StatusText(SANE_Status status) const;
 
-    // The manager library's folder holds the worker.
-    static std::string ExecutablePath();
+    // Whether the worker is installed where the manager looks for it: the library's own folder.
+    static bool Installed();
 
 private:
+    static std::string ExecutablePath();
     // Frame once greeted; Closed also when the worker's SANE did not start (it then ends).
     FrameReader::Result ReadGreeting(std::chrono::steady_clock::time_point deadline);
     // True for an answer; anything else loses the worker.

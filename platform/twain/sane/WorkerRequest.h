@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireWriter.h"
+
 #include <cstdint>
 
 // What the manager asks of its SANE worker, one request at a time. The worker greets once SANE
@@ -23,3 +25,11 @@ enum class WorkerRequest : uint8_t {
 
 // SANE's statuses run from GOOD (0) to ACCESS_DENIED (11); the greeting carries a text for each.
 inline constexpr int kSaneStatusCount = 12;
+
+// A request's message, begun with its kind; its arguments follow.
+inline WireWriter RequestOf(WorkerRequest kind)
+{
+    WireWriter message;
+    message.Int(static_cast<int64_t>(kind));
+    return message;
+}

@@ -34,10 +34,6 @@ protected:
         if (!m_scanner.Start(whyNot))
             GTEST_SKIP() << "no network scanner here: " << whyNot;
         const std::string config = m_scanner.ClientConfigFolder();
-        const char* current = std::getenv("SANE_CONFIG_DIR");
-        if (current && config != current)
-            GTEST_SKIP() << "SANE already read its configuration from " << current
-                         << " in this process; ctest runs each test in a process of its own";
         setenv("SANE_CONFIG_DIR", config.c_str(), 1);
         // As the program's start-up does.
         IgnoreBrokenPipes();

@@ -29,14 +29,6 @@
 namespace {
 constexpr int kFeederPages = 10;
 
-// SANE looks its configuration folder up once per process and keeps using it: every test of
-// this program rewrites the same folder.
-const QTemporaryDir& SaneConfigFolder()
-{
-    static const QTemporaryDir folder;
-    return folder;
-}
-
 // The dialog on our manager over SANE's test scanner, configured by a private copy of the
 // project's test-backend folder: its picture is the test's choice.
 class ScannerDlgSaneTest : public ScannerDlgFixture {
@@ -48,20 +40,15 @@ protected:
     void UseTestScanner(const std::string& picture, const std::string& settings = {},
                         const std::string& backend = "test")
     {
-        const QTemporaryDir& config = SaneConfigFolder();
-        ASSERT_TRUE(config.isValid());
-        const std::string folder = config.path().toStdString();
-        const char* current = std::getenv("SANE_CONFIG_DIR");
-        if (current && folder != current)
-            GTEST_SKIP() << "SANE already read its configuration from " << current
-                         << " in this process; ctest runs each test in a process of its own";
+        ASSERT_TRUE(m_saneConfig.isValid());
+        const std::string folder = m_saneConfig.path().toStdString();
         std::ifstream stock(std::string(SANE_FIXTURES) + "/test.conf");
         std::ostringstream conf;
         for (std::string line; std::getline(stock, line);)
             conf << (line.rfind("test-picture", 0) == 0 ? "test-picture \"" + picture + "\"" : line) << "\n";
         std::ofstream(folder + "/test.conf") << conf.str() << settings;
         if (backend == "test")
-            QFile::copy(QStringLiteral(SANE_FIXTURES "/dll.conf"), config.path() + QStringLiteral("/dll.conf"));
+            QFile::copy(QStringLiteral(SANE_FIXTURES "/dll.conf"), m_saneConfig.path() + QStringLiteral("/dll.conf"));
         else
             std::ofstream(folder + "/dll.conf") << backend << "\n";
         setenv("SANE_CONFIG_DIR", folder.c_str(), 1);
@@ -86,6 +73,9 @@ protected:
     {
         return PumpUntil([this] { return m_dlg->isEnabled(); }, timeoutMs);
     }
+
+    // The test backend's configuration: every worker reads it afresh.
+    QTemporaryDir m_saneConfig;
 };
 }
 
@@ -105,7 +95,7 @@ TEST_F(ScannerDlgSaneTest, FeederBatchOfDocumentsEndsFiveSecondsAfterTheLastPage
     for (const auto& c : cases) {
         SCOPED_TRACE(c.feeder);
         UseTestScanner("Color pattern", c.settings);
-        if (IsSkipped() || HasFatalFailure())
+        if (HasFatalFailure())
             return;
         PressScan(c.supplier);
         ASSERT_FALSE(m_dlg->isEnabled()) << "the batch did not start";
@@ -156,7 +146,7 @@ TEST_F(ScannerDlgSaneTest, FeederBatchOfDocumentsEndsFiveSecondsAfterTheLastPage
 TEST_F(ScannerDlgSaneTest, FullDiskEndsTheBatchOnceWithTheReason)
 {
     UseTestScanner("Color pattern");
-    if (IsSkipped() || HasFatalFailure())
+    if (HasFatalFailure())
         return;
     m_folder.MakeFolder("Scanned Documents");
     PrivateMounts mounts;
@@ -216,7 +206,7 @@ TEST_F(ScannerDlgSaneTest, FullDiskEndsTheBatchOnceWithTheReason)
 TEST_F(ScannerDlgSaneTest, JamEndsTheBatchWithAMessageNamingIt)
 {
     UseTestScanner("Color pattern", "read-status-code \"SANE_STATUS_JAMMED\"\n");
-    if (IsSkipped() || HasFatalFailure())
+    if (HasFatalFailure())
         return;
     for (size_t scan = 1; scan <= 6; ++scan) {
         SCOPED_TRACE(scan);
@@ -243,7 +233,7 @@ TEST_F(ScannerDlgSaneTest, BlankPagesGoToBlanksAndAreNeitherListedNorShown)
     } cases[] = {{"Solid white", 7}, {"Solid white", 9}};
     for (const Case& c : cases) {
         UseTestScanner(c.picture);
-        if (IsSkipped() || HasFatalFailure())
+        if (HasFatalFailure())
             return;
         PressScan(c.supplier);
         ASSERT_TRUE(PumpUntil([&] { return m_dlg->m_batch.m_nBlankCount == kFeederPages; }, 60000))
@@ -262,7 +252,7 @@ TEST_F(ScannerDlgSaneTest, BlankPagesGoToBlanksAndAreNeitherListedNorShown)
 TEST_F(ScannerDlgSaneTest, ScreenshotAfterABatch)
 {
     UseTestScanner("Grid");
-    if (IsSkipped() || HasFatalFailure())
+    if (HasFatalFailure())
         return;
     m_dlg->resize(1100, 1000);
     PressScan(7);

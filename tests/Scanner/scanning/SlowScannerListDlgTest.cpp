@@ -67,10 +67,6 @@ protected:
         if (!m_host.Start(whyNot))
             GTEST_SKIP() << "no dropping host here: " << whyNot;
         const std::string config = m_host.ClientConfigFolder();
-        const char* current = std::getenv("SANE_CONFIG_DIR");
-        if (current && config != current)
-            GTEST_SKIP() << "SANE already read its configuration from " << current
-                         << " in this process; ctest runs each test in a process of its own";
         setenv("SANE_CONFIG_DIR", config.c_str(), 1);
         m_app->SetManufacturer("Noname");
         m_app->SetProduct("frontend-tester");

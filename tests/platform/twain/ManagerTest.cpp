@@ -33,8 +33,7 @@ constexpr int kA4Height150 = 1753;
 
 using Settings = std::map<std::string, std::string>;
 
-// SANE keeps the configuration folder of its first initialisation for the life of the process:
-// every test writes its scanner's settings into the same folder.
+// One folder for the scanner's settings of every test: each worker reads it afresh.
 const QTemporaryDir& SaneFolder()
 {
     static QTemporaryDir folder;
